@@ -1,0 +1,19 @@
+#pragma once
+// Modal message boxes, behind an interface so tests can answer them.
+#include <QString>
+
+class MessageBoxes
+{
+public:
+    enum class Icon { Information, Critical };
+
+    virtual ~MessageBoxes() = default;
+    // Returns once the player has dismissed the box.
+    virtual void show(Icon icon, const QString &title, const QString &text) = 0;
+};
+
+class QtMessageBoxes final : public MessageBoxes
+{
+public:
+    void show(Icon icon, const QString &title, const QString &text) override;
+};

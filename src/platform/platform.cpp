@@ -1,0 +1,45 @@
+#include "platform/platform.h"
+
+#include "platform/platformerror.h"
+#include "platform/programs.h"
+
+Platform::Platform(AppInfo info, MessageBoxes &messages, Programs &programs, Exit exit)
+    : m_info(std::move(info)), m_messages(messages), m_programs(programs), m_exit(std::move(exit))
+{
+}
+
+void Platform::message(MessageBoxes::Icon icon, const QString &title, const QString &text)
+{
+    if (!m_ended)
+        m_messages.show(icon, title, text);
+}
+
+void Platform::start(const QString &tail)
+{
+    if (!m_ended)
+        m_programs.start(m_info.path(tail));
+}
+
+void Platform::end(int status)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_windows.closeAll();
+    m_exit(status);
+}
+
+void Platform::guard(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const PlatformError &error) {
+        reportError(error);
+    }
+}
+
+void Platform::reportError(const PlatformError &error)
+{
+    message(MessageBoxes::Icon::Critical, m_info.title, error.message());
+    end(1);
+}

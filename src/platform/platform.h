@@ -1,0 +1,40 @@
+#pragma once
+// The one door through which the windows reach the desktop, so tests can stand in for each service.
+#include "platform/appinfo.h"
+#include "platform/messageboxes.h"
+#include "platform/windowregistry.h"
+
+#include <functional>
+
+class PlatformError;
+class Programs;
+
+class Platform
+{
+public:
+    using Exit = std::function<void(int status)>;
+
+    Platform(AppInfo info, MessageBoxes &messages, Programs &programs, Exit exit);
+
+    const AppInfo &info() const { return m_info; }
+    WindowRegistry &windows() { return m_windows; }
+
+    void message(MessageBoxes::Icon icon, const QString &title, const QString &text);
+    // Starts application directory + `tail`; throws PlatformError when it cannot.
+    void start(const QString &tail);
+    // Every window goes at once and the event loop stops; the caller returns right after.
+    void end(int status);
+    bool hasEnded() const { return m_ended; }
+
+    // Runs a handler; a failure it does not trap itself ends in the default error report.
+    void guard(const std::function<void()> &handler);
+    void reportError(const PlatformError &error);
+
+private:
+    AppInfo m_info;
+    MessageBoxes &m_messages;
+    Programs &m_programs;
+    Exit m_exit;
+    WindowRegistry m_windows;
+    bool m_ended = false;
+};

@@ -1,0 +1,15 @@
+#pragma once
+// Sequential text files in the system's 8-bit code page, as old installs wrote them.
+#include <QStringList>
+
+namespace TextFile {
+
+// The lines of the file without their line breaks. A line ends at CR or CR LF;
+// a lone LF belongs to the line. Throws PlatformError when the file cannot be read.
+QStringList readLines(const QString &path);
+
+// Replaces the file with `text` and CR LF, so a failed write leaves the old content whole.
+// Throws PlatformError when the file cannot be written.
+void writeLine(const QString &path, const QString &text);
+
+} // namespace TextFile

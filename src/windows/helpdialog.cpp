@@ -1,0 +1,180 @@
+#include "windows/helpdialog.h"
+#include "ui_helpdialog.h"
+
+#include "helptexts.h"
+#include "platform/platform.h"
+#include "platform/platformerror.h"
+#include "setting/versionsetting.h"
+#include "windows/launchprompt.h"
+#include "windows/texts.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QShowEvent>
+
+namespace {
+QString resourceText(const QString &name)
+{
+    QFile file(name);
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+// The description was written for a narrower font than most desktops have; a slightly
+// smaller size keeps all of it inside its label.
+void shrinkToFit(QLabel *label)
+{
+    QFont font = label->font();
+    while (label->heightForWidth(label->width()) > label->height() && font.pointSizeF() > 6.0) {
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+        label->setFont(font);
+    }
+}
+} // namespace
+
+HelpDialog::HelpDialog(Platform &platform, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::HelpDialog>()),
+      m_platform(platform)
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+    setWindowIcon(QIcon(QStringLiteral(":/orvalet.png")));
+
+    for (QLabel *label : {ui->lblTitle, ui->lblDescription, ui->lblDisclaimer}) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        label->setPalette(palette);
+    }
+
+    QFont boxFont(QStringLiteral("Arial Narrow"));
+    boxFont.setPointSizeF(8.25);
+    ui->Check1->setFont(boxFont);
+    ui->Check2->setFont(boxFont);
+
+    const QString contact = m_platform.info().contact;
+    ui->lblDescription->setText(HelpTexts::description(contact));
+    ui->lblDisclaimer->setText(HelpTexts::disclaimer());
+    shrinkToFit(ui->lblDescription);
+    ui->Label1->setText(HelpTexts::credit9x);
+    ui->Label6->setText(HelpTexts::creditNt);
+    ui->RichTextBox1->setHtml(resourceText(QStringLiteral(":/readme-95.html")));
+    ui->RichTextBox2->setHtml(resourceText(QStringLiteral(":/readme-2000.html")));
+    // Set here rather than in the form: chaining the tab control to a control on one of its
+    // own pages tears Qt's focus chain apart.
+    setTabOrder(ui->cmdOK, ui->SSTab1);
+    setTabOrder(ui->RichTextBox1, ui->RichTextBox2);
+    setTabOrder(ui->RichTextBox2, ui->Check1);
+    setTabOrder(ui->Check1, ui->Check2);
+    ui->cmdOK->setFocus();
+
+    connect(ui->Check1, &QCheckBox::toggled, this, &HelpDialog::check1Changed);
+    connect(ui->Check2, &QCheckBox::toggled, this, &HelpDialog::check2Changed);
+    connect(ui->cmdOK, &QPushButton::clicked, this, &HelpDialog::okClicked);
+}
+
+HelpDialog::~HelpDialog() = default;
+
+void HelpDialog::placeTabContents()
+{
+    // The form places each tab's controls from the corner of the tab control, tab bar
+    // included; a page starts below the tab bar, which may be a little taller here than the
+    // form's, so a control is also kept inside its page.
+    for (int i = 0; i < ui->SSTab1->count(); ++i) {
+        QWidget *page = ui->SSTab1->widget(i);
+        const QPoint offset = page->mapTo(ui->SSTab1, QPoint(0, 0));
+        const auto children = page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget *child : children) {
+            const QPoint onPage = child->pos() - offset;
+            child->move(qBound(0, onPage.x(), page->width() - child->width()),
+                        qBound(0, onPage.y(), page->height() - child->height()));
+        }
+    }
+}
+
+void HelpDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Only now has the tab control laid out its pages.
+    if (!m_tabContentsPlaced) {
+        m_tabContentsPlaced = true;
+        placeTabContents();
+    }
+}
+
+void HelpDialog::load()
+{
+    const AppInfo &info = m_platform.info();
+    setWindowTitle(QStringLiteral("About ") + info.title);
+    ui->lblVersion->setText(QStringLiteral("Version ") + info.versionText());
+    ui->lblTitle->setText(info.title);
+}
+
+bool HelpDialog::check1() const { return ui->Check1->isChecked(); }
+bool HelpDialog::check2() const { return ui->Check2->isChecked(); }
+void HelpDialog::setCheck1(bool checked) { ui->Check1->setChecked(checked); }
+void HelpDialog::setCheck2(bool checked) { ui->Check2->setChecked(checked); }
+
+void HelpDialog::check1Changed(bool checked)
+{
+    ui->Check2->setChecked(!checked);
+}
+
+void HelpDialog::check2Changed(bool checked)
+{
+    ui->Check1->setChecked(!checked);
+}
+
+void HelpDialog::keyPressEvent(QKeyEvent *event)
+{
+    // OK is the cancel button too: Esc presses it rather than closing without a word.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        ui->cmdOK->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void HelpDialog::okClicked()
+{
+    // Held apart from `this`: the dialog may be closed part-way through.
+    Platform &platform = m_platform;
+    const bool use9x = check1();
+    const bool useNt = check2();
+    platform.guard([&platform, use9x, useNt, this] {
+        auto *prompt = platform.windows().window<LaunchPrompt>(QStringLiteral("main"));
+        const QString version = prompt->currentVersion();
+        const QString directory = platform.info().directory;
+
+        if (use9x && version == VersionSetting::win9x) {
+            // Nothing to change: the dialog goes before the confirmation. The reload below
+            // brings up a fresh hidden one with both boxes clear, so nothing is written.
+            close();
+        } else {
+            QString choice;
+            if (useNt && version == VersionSetting::win9x)
+                choice = VersionSetting::winNt;
+            if (use9x && version == VersionSetting::winNt)
+                choice = VersionSetting::win9x;
+            if (!choice.isEmpty()) {
+                try {
+                    VersionSetting::write(directory, choice);
+                } catch (const PlatformError &) {
+                    // The old choice still stands; keep the dialog so the player can retry.
+                    platform.message(MessageBoxes::Icon::Critical, Texts::messageTitle, Texts::reinstall);
+                    return;
+                }
+            }
+        }
+
+        try {
+            prompt->reload();
+            platform.message(MessageBoxes::Icon::Information, Texts::messageTitle, Texts::saved);
+            prompt->show();
+            platform.windows().close(QStringLiteral("frmAbout"));
+        } catch (const PlatformError &) {
+            platform.message(MessageBoxes::Icon::Critical, Texts::messageTitle, Texts::reinstall);
+        }
+    });
+}

@@ -1,0 +1,226 @@
+#include "windows/launchprompt.h"
+#include "ui_launchprompt.h"
+
+#include "platform/platform.h"
+#include "platform/platformerror.h"
+#include "setting/versionsetting.h"
+#include "windows/helpdialog.h"
+#include "windows/texts.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+const QString minimizer9x = QStringLiteral("/Orvalet/DATA_1.zlk");
+const QString minimizerNt = QStringLiteral("/Orvalet/DATA_2.zlk");
+const QString game = QStringLiteral("/VEVEDA.exe");
+const QChar helpMarkHover(0x00BF); // ¿
+} // namespace
+
+LaunchPrompt::LaunchPrompt(Platform &platform, QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      ui(std::make_unique<Ui::LaunchPrompt>()),
+      m_platform(platform),
+      m_gameTimer(new QTimer(this)),
+      m_endTimer(new QTimer(this))
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+    setMouseTracking(true);
+    ui->Command1->setFocus();
+    ui->Label2->installEventFilter(this);
+
+    for (QTimer *timer : {m_gameTimer, m_endTimer}) {
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(stepDelayMs);
+    }
+    m_gameTimer->setObjectName(QStringLiteral("Timer1"));
+    m_endTimer->setObjectName(QStringLiteral("Timer2"));
+
+    connect(ui->Command1, &QPushButton::clicked, this, &LaunchPrompt::yesClicked);
+    connect(ui->Command2, &QPushButton::clicked, this, &LaunchPrompt::noClicked);
+    connect(m_gameTimer, &QTimer::timeout, this, &LaunchPrompt::gameStep);
+    connect(m_endTimer, &QTimer::timeout, this, &LaunchPrompt::endStep);
+}
+
+LaunchPrompt::~LaunchPrompt() = default;
+
+QString LaunchPrompt::currentVersion() const
+{
+    return ui->Label1->text();
+}
+
+void LaunchPrompt::load()
+{
+    try {
+        reload();
+    } catch (const PlatformError &) {
+        // No readable settings file yet: a first run.
+        firstRun();
+        return;
+    }
+    if (currentVersion().isEmpty())
+        firstRun();
+}
+
+void LaunchPrompt::showAtStart()
+{
+    if (!m_firstRunTaken)
+        show();
+}
+
+void LaunchPrompt::reload()
+{
+    reload(QString());
+}
+
+void LaunchPrompt::reload(const QString &captionText)
+{
+    const QString version = VersionSetting::read(m_platform.info().directory);
+    ui->Label1->setText(version);
+    setWindowTitle(Texts::promptCaptionFor(captionText.isNull() ? version : captionText));
+    if (version == VersionSetting::win9x)
+        m_platform.windows().window<HelpDialog>(QStringLiteral("frmAbout"))->setCheck1(true);
+    else if (version == VersionSetting::winNt)
+        m_platform.windows().window<HelpDialog>(QStringLiteral("frmAbout"))->setCheck2(true);
+}
+
+void LaunchPrompt::firstRun()
+{
+    m_firstRunTaken = true;
+    m_platform.message(MessageBoxes::Icon::Information, Texts::messageTitle, Texts::welcome);
+    hide();
+    m_platform.windows().window(QStringLiteral("selectwinver"))->show();
+}
+
+void LaunchPrompt::yesClicked()
+{
+    m_platform.guard([this] {
+        const QString version = currentVersion();
+        QString line, minimizer;
+        if (version == VersionSetting::win9x) {
+            line = Texts::loadingWin9x;
+            minimizer = minimizer9x;
+        } else if (version == VersionSetting::winNt) {
+            line = Texts::loadingWinNt;
+            minimizer = minimizerNt;
+        } else {
+            // Neither family is known, so there is no minimizer to start: let the player pick
+            // one instead of leaving a window with nothing to press.
+            firstRun();
+            return;
+        }
+        ui->Command1->hide();
+        ui->Command2->hide();
+        try {
+            print(line);
+            m_platform.start(minimizer);
+            m_gameTimer->start();
+        } catch (const PlatformError &) {
+            failedToStart();
+        }
+    });
+}
+
+void LaunchPrompt::gameStep()
+{
+    m_platform.guard([this] {
+        try {
+            clearStatus();
+            print(Texts::loadingGame);
+            print(Texts::happyFragging);
+            m_platform.start(game);
+            m_endTimer->start();
+            m_gameTimer->stop();
+        } catch (const PlatformError &) {
+            failedToStart();
+        }
+    });
+}
+
+void LaunchPrompt::failedToStart()
+{
+    // Stopped before the message: a modal box still lets timers tick.
+    m_gameTimer->stop();
+    m_platform.message(MessageBoxes::Icon::Critical, Texts::errorTitle,
+                       Texts::fileNotFound + m_platform.info().contact);
+    m_platform.end(1);
+}
+
+void LaunchPrompt::endStep()
+{
+    clearStatus();
+    m_platform.end(0);
+}
+
+void LaunchPrompt::noClicked()
+{
+    m_platform.end(0);
+}
+
+void LaunchPrompt::helpMarkClicked()
+{
+    QWidget *help = m_platform.windows().window(QStringLiteral("frmAbout"));
+    help->show();
+    help->raise();
+    help->activateWindow();
+}
+
+void LaunchPrompt::print(const QString &line)
+{
+    m_status << line;
+    update();
+}
+
+void LaunchPrompt::clearStatus()
+{
+    m_status.clear();
+    update();
+}
+
+void LaunchPrompt::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (m_status.isEmpty())
+        return;
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    int baseline = metrics.ascent();
+    for (const QString &line : std::as_const(m_status)) {
+        painter.drawText(0, baseline, line);
+        baseline += metrics.lineSpacing();
+    }
+}
+
+void LaunchPrompt::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_helpMarkVisited)
+        ui->Label2->setText(QStringLiteral("?"));
+    QWidget::mouseMoveEvent(event);
+}
+
+bool LaunchPrompt::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->Label2) {
+        if (event->type() == QEvent::MouseMove) {
+            ui->Label2->setText(helpMarkHover);
+            m_helpMarkVisited = true;
+            return true; // the window's own pointer-move would turn the mark straight back
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton && ui->Label2->rect().contains(mouse->position().toPoint()))
+                m_platform.guard([this] { helpMarkClicked(); });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LaunchPrompt::closeEvent(QCloseEvent *event)
+{
+    // The prompt has no close button; a window manager that closes it anyway means "No".
+    if (!m_platform.hasEnded())
+        m_platform.end(0);
+    QWidget::closeEvent(event);
+}

@@ -1,0 +1,60 @@
+#pragma once
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class Platform;
+class QTimer;
+namespace Ui { class LaunchPrompt; }
+
+// The first window: asks whether to start the game with the minimizer for the stored
+// Windows family, runs the staged start, and holds the current version for every window.
+class LaunchPrompt final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Minimizer → game, and game → end of the launcher.
+    static constexpr int stepDelayMs = 2000;
+
+    explicit LaunchPrompt(Platform &platform, QWidget *parent = nullptr);
+    ~LaunchPrompt() override;
+
+    void load();
+    // The platform's first showing, which a first run has called off.
+    void showAtStart();
+
+    // Reads the settings file into the current version and updates the caption and the
+    // help dialog's boxes; throws PlatformError when the file cannot be read.
+    void reload();
+    void reload(const QString &captionText);
+
+    QString currentVersion() const;
+    QStringList statusLines() const { return m_status; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void yesClicked();
+    void noClicked();
+    void gameStep();
+    void endStep();
+    void helpMarkClicked();
+    void firstRun();
+    void print(const QString &line);
+    void clearStatus();
+    void failedToStart();
+
+    std::unique_ptr<Ui::LaunchPrompt> ui;
+    Platform &m_platform;
+    QTimer *m_gameTimer;
+    QTimer *m_endTimer;
+    QStringList m_status;
+    bool m_helpMarkVisited = false;
+    bool m_firstRunTaken = false;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// The launcher's own words, kept to the letter as players have always seen them.
+#include <QString>
+
+namespace Texts {
+
+inline const QString messageTitle = QStringLiteral("Orvalet V0.2.0");
+inline const QString errorTitle = QStringLiteral("Error");
+inline const QString warningTitle = QStringLiteral("Warning");
+
+inline const QString promptCaption = QStringLiteral("Start Zelk MP with minimizer?");
+inline QString promptCaptionFor(const QString &version)
+{
+    return QStringLiteral("Start Zelk MP with minimizer? (") + version + QStringLiteral(" vers.)");
+}
+
+inline const QString welcome =
+    QStringLiteral("Thanks for installing Orvalet V0.2.0 Please select you win version.");
+inline const QString saved = QStringLiteral(
+    "Your windows version is saved. You can always change it in the help dialog, openend by "
+    "clicking on the '?'.");
+inline const QString reinstall =
+    QStringLiteral("There occured an error, please reinstall the program.");
+inline const QString fileNotFound =
+    QStringLiteral("A file could not be found. Please reinstall the program or contact ");
+inline const QString win9xWarning = QStringLiteral(
+    "Warning: When u are using win 98 Second Edition or Win Me there could be some problems. "
+    "If there is an updated version of a WIN 98 SE or Me minimizer, there will be a new Zelk "
+    "Orvalet with the working minimizer. Try the 2000/NT/XP minimizer, it could work.");
+
+inline const QString loadingWin9x = QStringLiteral("Loading Zelk Minimizer for win 95/98/Me");
+inline const QString loadingWinNt = QStringLiteral("Loading Zelk Minimizer for win 2000/NT/XP");
+inline const QString loadingGame = QStringLiteral("Loading Zelk MP");
+inline const QString happyFragging = QStringLiteral("Happy fragging!");
+
+} // namespace Texts

@@ -1,0 +1,80 @@
+#include "windows/versionselection.h"
+#include "ui_versionselection.h"
+
+#include "platform/platform.h"
+#include "platform/platformerror.h"
+#include "setting/versionsetting.h"
+#include "windows/launchprompt.h"
+#include "windows/texts.h"
+
+#include <QCloseEvent>
+
+VersionSelection::VersionSelection(Platform &platform, QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      ui(std::make_unique<Ui::VersionSelection>()),
+      m_platform(platform)
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+    // Storing no family at all would leave the launcher nothing to start.
+    ui->Command1->setEnabled(false);
+    ui->Option1->setFocus();
+
+    connect(ui->Option1, &QRadioButton::toggled, this, &VersionSelection::optionChosen);
+    connect(ui->Option2, &QRadioButton::toggled, this, &VersionSelection::optionChosen);
+    connect(ui->Command1, &QPushButton::clicked, this, &VersionSelection::confirmClicked);
+    connect(ui->Command2, &QPushButton::clicked, this, &VersionSelection::quitClicked);
+}
+
+VersionSelection::~VersionSelection() = default;
+
+void VersionSelection::optionChosen()
+{
+    ui->Command1->setEnabled(ui->Option1->isChecked() || ui->Option2->isChecked());
+}
+
+void VersionSelection::confirmClicked()
+{
+    m_platform.guard([this] {
+        try {
+            if (ui->Option1->isChecked()) {
+                ui->Label1->setText(VersionSetting::win9x);
+                m_platform.message(MessageBoxes::Icon::Information, Texts::warningTitle,
+                                   Texts::win9xWarning);
+            }
+            if (ui->Option2->isChecked())
+                ui->Label1->setText(VersionSetting::winNt);
+            VersionSetting::write(m_platform.info().directory, ui->Label1->text());
+            m_platform.message(MessageBoxes::Icon::Information, Texts::messageTitle, Texts::saved);
+        } catch (const PlatformError &) {
+            // Nothing was stored: stay, so the player can mend the folder and confirm again.
+            m_platform.message(MessageBoxes::Icon::Critical, Texts::messageTitle, Texts::reinstall);
+            return;
+        }
+
+        auto *prompt = m_platform.windows().window<LaunchPrompt>(QStringLiteral("main"));
+        try {
+            prompt->reload(ui->Label1->text());
+        } catch (const PlatformError &) {
+            m_platform.message(MessageBoxes::Icon::Critical, Texts::messageTitle, Texts::reinstall);
+            // Once more without a net: a second failure goes to the default error report.
+            prompt->reload(ui->Label1->text());
+        }
+        prompt->show();
+        m_confirmed = true;
+        close();
+    });
+}
+
+void VersionSelection::quitClicked()
+{
+    m_platform.end(0);
+}
+
+void VersionSelection::closeEvent(QCloseEvent *event)
+{
+    // No close button either; a window manager that closes it anyway means "Quit".
+    if (!m_confirmed && !m_platform.hasEnded())
+        m_platform.end(0);
+    QWidget::closeEvent(event);
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include <QWidget>
+
+#include <memory>
+
+class Platform;
+namespace Ui { class VersionSelection; }
+
+// Asks a first-time player for their Windows family and stores it.
+class VersionSelection final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit VersionSelection(Platform &platform, QWidget *parent = nullptr);
+    ~VersionSelection() override;
+
+    void load() {}
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void confirmClicked();
+    void quitClicked();
+    void optionChosen();
+
+    std::unique_ptr<Ui::VersionSelection> ui;
+    Platform &m_platform;
+    bool m_confirmed = false;
+};
