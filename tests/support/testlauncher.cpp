@@ -1,0 +1,91 @@
+#include "support/testlauncher.h"
+
+#include "setting/versionsetting.h"
+#include "windows/launcher.h"
+#include "windows/launchprompt.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QWidget>
+
+void RecordingMessageBoxes::show(Icon icon, const QString &title, const QString &text)
+{
+    shown << ShownMessage{icon, title, text};
+    if (whileShown)
+        whileShown(shown.last());
+}
+
+QStringList RecordingMessageBoxes::texts() const
+{
+    QStringList result;
+    for (const ShownMessage &m : shown)
+        result << m.text;
+    return result;
+}
+
+void RecordingPrograms::start(const QString &path)
+{
+    if (failing.contains(path))
+        throw PlatformError(QStringLiteral("File not found: %1").arg(path));
+    started << path;
+}
+
+TestLauncher::TestLauncher()
+    : platform(AppInfo::forDirectory(m_dir.path()), messages, programs,
+               [this](int status) { exitStatus = status; })
+{
+    Launcher::registerWindows(platform);
+}
+
+TestLauncher::~TestLauncher()
+{
+    platform.windows().closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString TestLauncher::settingsPath() const
+{
+    return VersionSetting::path(m_dir.path());
+}
+
+void TestLauncher::writeSettings(const QByteArray &bytes)
+{
+    QFile file(settingsPath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the test's settings file");
+}
+
+std::optional<QByteArray> TestLauncher::settingsBytes() const
+{
+    QFile file(settingsPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+void TestLauncher::start()
+{
+    Launcher::start(platform);
+}
+
+LaunchPrompt *TestLauncher::prompt()
+{
+    return loaded<LaunchPrompt>(QStringLiteral("main"));
+}
+
+QWidget *TestLauncher::loaded(const QString &name)
+{
+    WindowRegistry &windows = platform.windows();
+    return windows.isLoaded(name) ? windows.window(name) : nullptr;
+}
+
+QString visibleWindows()
+{
+    QStringList names;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible())
+            names << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                : w->objectName());
+    }
+    return names.join(QStringLiteral(", "));
+}

@@ -1,0 +1,74 @@
+#pragma once
+// A launcher in a temporary game folder, with message boxes and program starts recorded.
+#include "platform/messageboxes.h"
+#include "platform/platform.h"
+#include "platform/platformerror.h"
+#include "platform/programs.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <optional>
+
+class LaunchPrompt;
+class QWidget;
+
+struct ShownMessage
+{
+    MessageBoxes::Icon icon;
+    QString title;
+    QString text;
+};
+
+class RecordingMessageBoxes final : public MessageBoxes
+{
+public:
+    void show(Icon icon, const QString &title, const QString &text) override;
+    QStringList texts() const;
+
+    QList<ShownMessage> shown;
+    // Runs while the box is "up", to look at the windows at that moment.
+    std::function<void(const ShownMessage &)> whileShown;
+};
+
+class RecordingPrograms final : public Programs
+{
+public:
+    void start(const QString &path) override;
+
+    QStringList started;
+    QSet<QString> failing; // paths whose start fails
+};
+
+class TestLauncher
+{
+public:
+    TestLauncher();
+    ~TestLauncher();
+
+    QString directory() const { return m_dir.path(); }
+    QString settingsPath() const;
+    void writeSettings(const QByteArray &bytes);
+    std::optional<QByteArray> settingsBytes() const;
+
+    // Runs the start-up as the real program does.
+    void start();
+    LaunchPrompt *prompt();
+    // The window if it is loaded and not closing, without creating it.
+    QWidget *loaded(const QString &name);
+    template<class W>
+    W *loaded(const QString &name) { return static_cast<W *>(loaded(name)); }
+
+    QTemporaryDir m_dir;
+    RecordingMessageBoxes messages;
+    RecordingPrograms programs;
+    std::optional<int> exitStatus;
+    Platform platform;
+};
+
+// True when no top-level window is visible; names the ones that are.
+QString visibleWindows();

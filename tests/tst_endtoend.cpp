@@ -1,0 +1,253 @@
+// The real launcher in a real X display, clicked from outside, starting stand-in programs
+// that note when they were started.
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <optional>
+
+namespace {
+struct Start
+{
+    QString program;
+    qint64 at = 0;
+    qint64 pid = 0;
+};
+
+bool running(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) == 0;
+}
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_xvfb;
+    QProcessEnvironment m_env;
+    std::optional<QTemporaryDir> m_scratch;
+    QString m_game;
+    std::unique_ptr<QProcess> m_launcher;
+    qint64 m_launcherEndedAt = 0;
+
+    QString xdotool(const QStringList &args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(m_env);
+        p.start(QStringLiteral("xdotool"), args);
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    // The visible window whose title matches `pattern`, waiting for it to appear.
+    QString window(const QString &pattern)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000) {
+            const QString ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--name"), pattern});
+            if (!ids.isEmpty())
+                return ids.split(QLatin1Char('\n')).last();
+            QTest::qWait(50);
+        }
+        return QString();
+    }
+    void click(const QString &window, int x, int y)
+    {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+                 QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+    }
+    void dismiss(const QString &messageWindow)
+    {
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), messageWindow});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    }
+    QList<Start> starts() const
+    {
+        QList<Start> result;
+        QFile log(m_game + QStringLiteral("/standins.log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return result;
+        for (const QByteArray &line : log.readAll().split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() == 3)
+                result << Start{QString::fromUtf8(f[0]), f[1].toLongLong(), f[2].toLongLong()};
+        }
+        return result;
+    }
+    void launch()
+    {
+        m_launcher = std::make_unique<QProcess>();
+        m_launcher->setProcessEnvironment(m_env);
+        m_launcher->setProcessChannelMode(QProcess::ForwardedChannels);
+        connect(m_launcher.get(), &QProcess::finished, this,
+                [this] { m_launcherEndedAt = QDateTime::currentMSecsSinceEpoch(); });
+        m_launcher->start(m_game + QStringLiteral("/orvalet"), {});
+        QVERIFY(m_launcher->waitForStarted());
+    }
+    void waitForEnd()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_launcher->state() == QProcess::NotRunning, 15000);
+    }
+    QByteArray settings() const
+    {
+        QFile f(m_game + QStringLiteral("/winver.zlk"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char *tool : {"Xvfb", "xdotool"})
+            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
+        // A display of our own; a free number is found by trying.
+        for (int display = 90 + QCoreApplication::applicationPid() % 50; display < 200; ++display) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))
+                || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
+                continue;
+            m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(display), QStringLiteral("-nolisten"),
+                                                  QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                                  QStringLiteral("1024x768x24")});
+            if (!m_xvfb.waitForStarted())
+                break;
+            QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.state() != QProcess::Running
+                                         || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)),
+                                     10000);
+            if (m_xvfb.state() == QProcess::Running) {
+                m_env = QProcessEnvironment::systemEnvironment();
+                m_env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
+                m_env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+                m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+                m_env.insert(QStringLiteral("STANDIN_LINGER_MS"), QStringLiteral("6000"));
+                return;
+            }
+        }
+        QFAIL("no X display could be started");
+    }
+    void cleanupTestCase()
+    {
+        m_xvfb.terminate();
+        m_xvfb.waitForFinished();
+    }
+    // Each test starts from a fresh game folder with the launcher and the stand-ins, no settings.
+    void init()
+    {
+        m_scratch.emplace();
+        m_game = m_scratch->path() + QStringLiteral("/Zelk MP; $(touch x) 'y'");
+        const int staged = QProcess::execute(QStringLiteral(STAGE_SCRIPT),
+                                             {QFileInfo(QStringLiteral(ORVALET_BINARY)).absolutePath(), m_game});
+        QCOMPARE(staged, 0);
+        m_launcherEndedAt = 0;
+    }
+    void cleanup()
+    {
+        if (m_launcher && m_launcher->state() != QProcess::NotRunning) {
+            m_launcher->kill();
+            m_launcher->waitForFinished();
+            QFAIL("the launcher was still running");
+        }
+        for (const Start &s : starts())
+            ::kill(pid_t(s.pid), SIGTERM);
+        m_launcher.reset();
+        m_scratch.reset();
+    }
+
+    void yesStartsTheMinimizerThenTheGameThenEnds()
+    {
+        QFile f(m_game + QStringLiteral("/winver.zlk"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Win 2000/NT/XP\r\n");
+        f.close();
+        launch();
+        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$"));
+        QVERIFY(!prompt.isEmpty());
+
+        const qint64 clickedAt = QDateTime::currentMSecsSinceEpoch();
+        click(prompt, 15 + 48, 15 + 9); // Yes
+        waitForEnd();
+
+        QCOMPARE(m_launcher->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_launcher->exitCode(), 0);
+        const QList<Start> s = starts();
+        QCOMPARE(s.size(), 2);
+        QCOMPARE(s[0].program, QStringLiteral("DATA_2.zlk"));
+        QCOMPARE(s[1].program, QStringLiteral("VEVEDA.exe"));
+        // Each step waits its two seconds; the stand-ins note their start a little after.
+        QVERIFY2(s[0].at - clickedAt < 1500, qPrintable(QString::number(s[0].at - clickedAt)));
+        QVERIFY2(s[1].at - s[0].at >= 1990 && s[1].at - s[0].at < 3500, qPrintable(QString::number(s[1].at - s[0].at)));
+        QVERIFY2(m_launcherEndedAt - s[1].at >= 1500 && m_launcherEndedAt - s[1].at < 3500,
+                 qPrintable(QString::number(m_launcherEndedAt - s[1].at)));
+        // Both programs outlive the launcher.
+        QVERIFY(running(s[0].pid));
+        QVERIFY(running(s[1].pid));
+        QVERIFY(!QFile::exists(m_scratch->path() + QStringLiteral("/x")));
+    }
+
+    void aFirstRunStoresTheChosenFamilyAndComesToThePrompt()
+    {
+        launch();
+        const QString welcome = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        QVERIFY(!welcome.isEmpty());
+        dismiss(welcome);
+
+        const QString selection = window(QStringLiteral("^Please select your version of windows$"));
+        QVERIFY(!selection.isEmpty());
+        QVERIFY(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                         QStringLiteral("^Start Zelk MP")}).isEmpty());
+        click(selection, 135 + 10, 6 + 6); // Windows 2000/NT/XP
+        click(selection, 18 + 47, 30 + 8); // Confirm
+        const QString saved = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        QVERIFY(!saved.isEmpty());
+        QCOMPARE(settings(), QByteArray("Win 2000/NT/XP\r\n"));
+        dismiss(saved);
+
+        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$"));
+        QVERIFY(!prompt.isEmpty());
+        click(prompt, 159 + 48, 15 + 9); // No
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+        QVERIFY(starts().isEmpty());
+    }
+
+    void theHelpDialogSwitchesTheMinimizer()
+    {
+        QFile f(m_game + QStringLiteral("/winver.zlk"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Win 95/98/Me\r\n");
+        f.close();
+        launch();
+        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 95/98/Me vers\\.\\)$"));
+        QVERIFY(!prompt.isEmpty());
+
+        click(prompt, 303, 6); // ?
+        const QString help = window(QStringLiteral("^About Zelk Orvalet$"));
+        QVERIFY(!help.isEmpty());
+        click(help, 6 + 231 + 8, 3 + 54 + 7); // Use 2000/NT/XP minimizer, on the open tab
+        click(help, 285 + 42, 192 + 11);      // OK
+        const QString saved = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        QVERIFY(!saved.isEmpty());
+        dismiss(saved);
+        QCOMPARE(settings(), QByteArray("Win 2000/NT/XP\r\n"));
+        QVERIFY(!window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$")).isEmpty());
+
+        click(prompt, 15 + 48, 15 + 9); // Yes
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+        const QList<Start> s = starts();
+        QCOMPARE(s.size(), 2);
+        QCOMPARE(s[0].program, QStringLiteral("DATA_2.zlk"));
+        QCOMPARE(s[1].program, QStringLiteral("VEVEDA.exe"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"

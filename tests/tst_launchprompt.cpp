@@ -1,0 +1,324 @@
+// Pointer events go through the window system, as a real pointer's would.
+#define QTEST_QPA_MOUSE_HANDLING
+
+#include "setting/versionsetting.h"
+#include "support/testlauncher.h"
+#include "support/widgets.h"
+#include "windows/helpdialog.h"
+#include "windows/launchprompt.h"
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QString contact = AppInfo::forDirectory(QString()).contact;
+const QString fileNotFound =
+    QStringLiteral("A file could not be found. Please reinstall the program or contact ") + contact;
+const QString welcome =
+    QStringLiteral("Thanks for installing Orvalet V0.2.0 Please select you win version.");
+} // namespace
+
+class TestLaunchPrompt : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestLauncher> t;
+
+    LaunchPrompt *startWith(const QByteArray &settings)
+    {
+        t->writeSettings(settings);
+        t->start();
+        return t->prompt();
+    }
+    QString game() const { return t->directory() + QStringLiteral("/VEVEDA.exe"); }
+    QString minimizer(int n) const
+    {
+        return t->directory() + QStringLiteral("/Orvalet/DATA_%1.zlk").arg(n);
+    }
+    QTimer *timer(const char *name) { return t->prompt()->findChild<QTimer *>(QString::fromLatin1(name)); }
+    void clickYes() { control<QPushButton>(t->prompt(), "Command1")->click(); }
+
+private slots:
+    // Each test starts from an empty game folder, the launcher not started yet.
+    void init() { t = std::make_unique<TestLauncher>(); }
+    void cleanup()
+    {
+        t.reset();
+        QVERIFY2(visibleWindows().isEmpty(), qPrintable(visibleWindows()));
+    }
+
+    void isLaidOutAsDesigned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("Yes sits on the left") << QStringLiteral("Command1") << twips(225, 225, 1455, 285);
+        QTest::newRow("No sits on the right") << QStringLiteral("Command2") << twips(2385, 225, 1455, 285);
+        QTest::newRow("the help mark is in the top right corner") << QStringLiteral("Label2") << twips(4500, 0, 105, 195);
+        QTest::newRow("the current version is held below the client area") << QStringLiteral("Label1") << twips(765, 1395, 1095, 240);
+    }
+    void isLaidOutAsDesigned()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        LaunchPrompt prompt(t->platform);
+        QCOMPARE(prompt.size(), twips(0, 0, 4635, 780).size());
+        QCOMPARE(prompt.minimumSize(), prompt.maximumSize());
+        QCOMPARE(prompt.windowTitle(), QStringLiteral("Start Zelk MP with minimizer?"));
+        QVERIFY(!(prompt.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)));
+        QVERIFY(prompt.windowFlags() & Qt::Tool);
+        QWidget *widget = prompt.findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(), geometry);
+        QVERIFY(!prompt.rect().intersects(control(&prompt, "Label1")->geometry()));
+        QCOMPARE(control<QPushButton>(&prompt, "Command1")->text(), QStringLiteral("Yes"));
+        QCOMPARE(control<QPushButton>(&prompt, "Command2")->text(), QStringLiteral("No"));
+        QCOMPARE(prompt.focusWidget(), control(&prompt, "Command1"));
+    }
+
+    void startsAtThePromptForTheStoredFamily_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("checkedBox"); // 0: no help dialog loaded
+        QTest::newRow("95/98/Me stored checks the first minimizer box")
+            << QByteArray("Win 95/98/Me\r\n")
+            << QStringLiteral("Start Zelk MP with minimizer? (Win 95/98/Me vers.)") << 1;
+        QTest::newRow("2000/NT/XP stored checks the second minimizer box")
+            << QByteArray("Win 2000/NT/XP\r\n")
+            << QStringLiteral("Start Zelk MP with minimizer? (Win 2000/NT/XP vers.)") << 2;
+        QTest::newRow("a text in another case is shown but matches no family")
+            << QByteArray("win 2000/nt/xp\r\n")
+            << QStringLiteral("Start Zelk MP with minimizer? (win 2000/nt/xp vers.)") << 0;
+        QTest::newRow("lines of a split version run together")
+            << QByteArray("Win 95/\r\n98/Me\r\n")
+            << QStringLiteral("Start Zelk MP with minimizer? (Win 95/98/Me vers.)") << 1;
+    }
+    void startsAtThePromptForTheStoredFamily()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, caption);
+        QFETCH(int, checkedBox);
+        LaunchPrompt *prompt = startWith(settings);
+
+        QVERIFY(prompt->isVisible());
+        QCOMPARE(prompt->windowTitle(), caption);
+        QVERIFY(t->messages.shown.isEmpty());
+        QVERIFY(!t->loaded(QStringLiteral("selectwinver")));
+        auto *help = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        QCOMPARE(help != nullptr, checkedBox != 0);
+        if (help) {
+            QVERIFY(!help->isVisible());
+            QCOMPARE(help->check1(), checkedBox == 1);
+            QCOMPARE(help->check2(), checkedBox == 2);
+        }
+    }
+
+    void aFirstRunWelcomesThePlayerAndAsksForTheFamily_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("settings");
+        QTest::newRow("no settings file") << std::optional<QByteArray>();
+        QTest::newRow("an empty settings file") << std::optional<QByteArray>("");
+        QTest::newRow("a settings file of only CR LF") << std::optional<QByteArray>("\r\n");
+    }
+    void aFirstRunWelcomesThePlayerAndAsksForTheFamily()
+    {
+        QFETCH(std::optional<QByteArray>, settings);
+        if (settings)
+            t->writeSettings(*settings);
+        QString visibleAtWelcome = QStringLiteral("not shown");
+        t->messages.whileShown = [&](const ShownMessage &) { visibleAtWelcome = visibleWindows(); };
+
+        t->start();
+
+        QCOMPARE(t->messages.texts(), QStringList{welcome});
+        QCOMPARE(t->messages.shown.first().title, QStringLiteral("Orvalet V0.2.0"));
+        QCOMPARE(t->messages.shown.first().icon, MessageBoxes::Icon::Information);
+        QCOMPARE(visibleAtWelcome, QString());
+        QCOMPARE(visibleWindows(), QStringLiteral("selectwinver"));
+        QVERIFY(!t->prompt()->isVisible());
+        QVERIFY(!t->exitStatus);
+    }
+
+    void yesStartsTheMinimizerThenTheGameThenEnds_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<int>("minimizerNumber");
+        QTest::addColumn<QString>("loadingLine");
+        QTest::newRow("95/98/Me starts the first minimizer")
+            << QByteArray("Win 95/98/Me\r\n") << 1 << QStringLiteral("Loading Zelk Minimizer for win 95/98/Me");
+        QTest::newRow("2000/NT/XP starts the second minimizer")
+            << QByteArray("Win 2000/NT/XP\r\n") << 2 << QStringLiteral("Loading Zelk Minimizer for win 2000/NT/XP");
+    }
+    void yesStartsTheMinimizerThenTheGameThenEnds()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(int, minimizerNumber);
+        QFETCH(QString, loadingLine);
+        LaunchPrompt *prompt = startWith(settings);
+        QTimer *gameTimer = timer("Timer1");
+        QTimer *endTimer = timer("Timer2");
+        for (QTimer *each : {gameTimer, endTimer}) {
+            QCOMPARE(each->interval(), 2000);
+            QCOMPARE(each->timerType(), Qt::PreciseTimer);
+            QVERIFY(!each->isActive());
+        }
+
+        clickYes();
+        QVERIFY(control(prompt, "Command1")->isHidden());
+        QVERIFY(control(prompt, "Command2")->isHidden());
+        QCOMPARE(prompt->statusLines(), QStringList{loadingLine});
+        QCOMPARE(t->programs.started, QStringList{minimizer(minimizerNumber)});
+        QVERIFY(gameTimer->isActive());
+        QVERIFY(!endTimer->isActive());
+
+        tick(gameTimer);
+        QCOMPARE(prompt->statusLines(), (QStringList{QStringLiteral("Loading Zelk MP"), QStringLiteral("Happy fragging!")}));
+        QCOMPARE(t->programs.started, (QStringList{minimizer(minimizerNumber), game()}));
+        QVERIFY(!gameTimer->isActive());
+        QVERIFY(endTimer->isActive());
+        QVERIFY(!t->exitStatus);
+
+        tick(endTimer);
+        QCOMPARE(prompt->statusLines(), QStringList());
+        QCOMPARE(t->exitStatus, 0);
+        QCOMPARE(visibleWindows(), QString());
+        QCOMPARE(t->programs.started.size(), 2);
+        QVERIFY(t->messages.shown.isEmpty());
+    }
+
+    void theStatusLinesArePaintedFromTheTopLeft()
+    {
+        LaunchPrompt *prompt = startWith("Win 2000/NT/XP\r\n");
+        const QImage before = prompt->grab().toImage();
+        clickYes();
+        const QImage after = prompt->grab().toImage();
+        // Text now covers the top-left corner, where the Yes button had been drawn before.
+        int changed = 0;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x)
+                changed += before.pixel(x, y) != after.pixel(x, y);
+        QVERIFY2(changed > 5, "no status line painted at the top left");
+    }
+
+    void aProgramThatCannotStartEndsTheLauncherAfterOneMessage_data()
+    {
+        QTest::addColumn<QString>("failing"); // "minimizer" or "game"
+        QTest::addColumn<QStringList>("statusAtMessage");
+        QTest::newRow("a missing minimizer")
+            << QStringLiteral("minimizer") << QStringList{QStringLiteral("Loading Zelk Minimizer for win 2000/NT/XP")};
+        QTest::newRow("a missing game")
+            << QStringLiteral("game") << QStringList{QStringLiteral("Loading Zelk MP"), QStringLiteral("Happy fragging!")};
+    }
+    void aProgramThatCannotStartEndsTheLauncherAfterOneMessage()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QStringList, statusAtMessage);
+        LaunchPrompt *prompt = startWith("Win 2000/NT/XP\r\n");
+        t->programs.failing << (failing == QLatin1String("game") ? game() : minimizer(2));
+        QStringList status;
+        bool gameTimerRanDuringMessage = true;
+        t->messages.whileShown = [&](const ShownMessage &) {
+            status = prompt->statusLines();
+            gameTimerRanDuringMessage = timer("Timer1")->isActive();
+        };
+
+        clickYes();
+        if (failing == QLatin1String("game"))
+            tick(timer("Timer1"));
+
+        QCOMPARE(t->messages.shown.size(), 1);
+        QCOMPARE(t->messages.shown.first().text, fileNotFound);
+        QCOMPARE(t->messages.shown.first().title, QStringLiteral("Error"));
+        QCOMPARE(t->messages.shown.first().icon, MessageBoxes::Icon::Critical);
+        QCOMPARE(status, statusAtMessage);
+        QVERIFY(!gameTimerRanDuringMessage);
+        QCOMPARE(t->exitStatus, 1);
+        QCOMPARE(visibleWindows(), QString());
+    }
+
+    void yesWithNoKnownFamilyAsksForOne()
+    {
+        LaunchPrompt *prompt = startWith("Win 98\r\n");
+        clickYes();
+        QCOMPARE(t->messages.texts(), QStringList{welcome});
+        QVERIFY(t->programs.started.isEmpty());
+        QCOMPARE(visibleWindows(), QStringLiteral("selectwinver"));
+        // Once a family is picked the prompt comes back with its buttons.
+        QVERIFY(!control(prompt, "Command1")->isHidden());
+        QVERIFY(!control(prompt, "Command2")->isHidden());
+        QVERIFY(!t->exitStatus);
+    }
+
+    void noEndsAtOnceAndStartsNothing()
+    {
+        startWith("Win 95/98/Me\r\n");
+        control<QPushButton>(t->prompt(), "Command2")->click();
+        QCOMPARE(t->exitStatus, 0);
+        QVERIFY(t->programs.started.isEmpty());
+        QCOMPARE(visibleWindows(), QString());
+    }
+
+    void closingThePromptAnywayEndsTheLauncher()
+    {
+        startWith("Win 95/98/Me\r\n");
+        t->prompt()->close();
+        QCOMPARE(t->exitStatus, 0);
+        QVERIFY(t->programs.started.isEmpty());
+    }
+
+    void theHelpMarkTurnsOverWhenThePointerPasses_data()
+    {
+        QTest::addColumn<QString>("path"); // m: over the mark, w: over the window
+        QTest::addColumn<QString>("mark");
+        QTest::newRow("untouched") << QString() << QStringLiteral("?");
+        QTest::newRow("over the window only") << QStringLiteral("w") << QStringLiteral("?");
+        QTest::newRow("over the mark") << QStringLiteral("m") << QStringLiteral("\u00bf");
+        QTest::newRow("over the mark, then the window") << QStringLiteral("mw") << QStringLiteral("?");
+        QTest::newRow("back over the mark") << QStringLiteral("mwm") << QStringLiteral("\u00bf");
+    }
+    void theHelpMarkTurnsOverWhenThePointerPasses()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, mark);
+        LaunchPrompt *prompt = startWith("Win 95/98/Me\r\n");
+        QVERIFY(QTest::qWaitForWindowExposed(prompt));
+        auto *label = control<QLabel>(prompt, "Label2");
+        for (QChar step : path) {
+            if (step == QLatin1Char('m'))
+                QTest::mouseMove(label, QPoint(3, 6));
+            else
+                QTest::mouseMove(prompt, QPoint(130, 45));
+        }
+        QCOMPARE(label->text(), mark);
+    }
+
+    void theHelpMarkOpensTheHelpDialogBesideThePrompt()
+    {
+        LaunchPrompt *prompt = startWith("Win 2000/NT/XP\r\n");
+        QVERIFY(QTest::qWaitForWindowExposed(prompt));
+        auto *hidden = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        QVERIFY(hidden && !hidden->isVisible());
+
+        QTest::mouseClick(control(prompt, "Label2"), Qt::LeftButton, {}, QPoint(3, 6));
+        auto *help = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        QCOMPARE(help, hidden);
+        QVERIFY(help->isVisible());
+        QVERIFY(!help->isModal());
+        QVERIFY(help->check2());
+        QVERIFY(prompt->isVisible());
+
+        QTest::mouseClick(control(prompt, "Label2"), Qt::LeftButton, {}, QPoint(3, 6));
+        QCOMPARE(t->loaded<HelpDialog>(QStringLiteral("frmAbout")), help);
+        control<QPushButton>(prompt, "Command1")->click();
+        QCOMPARE(t->programs.started, QStringList{minimizer(2)});
+    }
+};
+
+QTEST_MAIN(TestLaunchPrompt)
+#include "tst_launchprompt.moc"

@@ -1,0 +1,163 @@
+// Runs as an ordinary user (see tools/run-unprivileged.sh): each test first proves that its
+// permission fault really stops this process.
+#include "setting/versionsetting.h"
+#include "support/testlauncher.h"
+#include "support/widgets.h"
+#include "windows/helpdialog.h"
+#include "windows/launchprompt.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QString reinstall = QStringLiteral("There occured an error, please reinstall the program.");
+const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+const auto readOnlyFolder = readOnly | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+const auto writableFolder = readOnlyFolder | QFile::WriteOwner;
+
+bool canCreateIn(const QString &dir)
+{
+    QFile probe(dir + QStringLiteral("/probe"));
+    const bool created = probe.open(QIODevice::WriteOnly);
+    probe.remove();
+    return created;
+}
+bool canWrite(const QString &path)
+{
+    QFile probe(path);
+    return probe.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+} // namespace
+
+class TestPermissions : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestLauncher> t;
+
+    void lockFile()
+    {
+        QVERIFY(QFile::setPermissions(t->settingsPath(), readOnly));
+        QVERIFY2(!canWrite(t->settingsPath()), "the settings file is still writable: running as root?");
+    }
+    void lockFolder()
+    {
+        QVERIFY(QFile::setPermissions(t->directory(), readOnlyFolder));
+        QVERIFY2(!canCreateIn(t->directory()), "the game folder is still writable: running as root?");
+    }
+
+private slots:
+    // Each test starts from an empty, writable game folder, the launcher not started yet.
+    void init() { t = std::make_unique<TestLauncher>(); }
+    void cleanup()
+    {
+        QFile::setPermissions(t->directory(), writableFolder);
+        t.reset();
+        QVERIFY2(visibleWindows().isEmpty(), qPrintable(visibleWindows()));
+    }
+
+    void theWriteFollowsWhatMayBeWritten_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("before");
+        QTest::addColumn<bool>("fileLocked");
+        QTest::addColumn<bool>("folderLocked");
+        QTest::addColumn<bool>("succeeds");
+        const std::optional<QByteArray> old("Win 2000/NT/XP\r\n");
+        QTest::newRow("a read-only file is not replaced") << old << true << false << false;
+        QTest::newRow("a writable file in a read-only folder is still written") << old << false << true << true;
+        QTest::newRow("a missing file in a read-only folder cannot be made") << std::optional<QByteArray>() << false << true << false;
+        QTest::newRow("a read-only file in a read-only folder stays") << old << true << true << false;
+    }
+    void theWriteFollowsWhatMayBeWritten()
+    {
+        QFETCH(std::optional<QByteArray>, before);
+        QFETCH(bool, fileLocked);
+        QFETCH(bool, folderLocked);
+        QFETCH(bool, succeeds);
+        if (before)
+            t->writeSettings(*before);
+        if (fileLocked)
+            lockFile();
+        if (folderLocked)
+            lockFolder();
+
+        bool failed = false;
+        try {
+            VersionSetting::write(t->directory(), VersionSetting::win9x);
+        } catch (const PlatformError &) {
+            failed = true;
+        }
+        QCOMPARE(!failed, succeeds);
+        QCOMPARE(t->settingsBytes(), succeeds ? std::optional<QByteArray>("Win 95/98/Me\r\n") : before);
+    }
+
+    void anUnreadableFileCannotBeRead()
+    {
+        t->writeSettings("Win 95/98/Me\r\n");
+        QVERIFY(QFile::setPermissions(t->settingsPath(), QFile::WriteOwner));
+        QVERIFY2(!t->settingsBytes(), "the settings file is still readable: running as root?");
+        QVERIFY_THROWS_EXCEPTION(PlatformError, VersionSetting::read(t->directory()));
+    }
+
+    void aFailedWriteInTheHelpDialogKeepsTheOldChoice()
+    {
+        t->writeSettings("Win 95/98/Me\r\n");
+        lockFile();
+        t->start();
+        QTest::mouseClick(control(t->prompt(), "Label2"), Qt::LeftButton, {}, QPoint(3, 6));
+        auto *help = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        QVERIFY(help && help->isVisible());
+        control<QCheckBox>(help, "Check2")->click();
+
+        control<QPushButton>(help, "cmdOK")->click();
+
+        QCOMPARE(t->messages.texts(), QStringList{reinstall});
+        QCOMPARE(t->messages.shown.first().icon, MessageBoxes::Icon::Critical);
+        QCOMPARE(t->messages.shown.first().title, QStringLiteral("Orvalet V0.2.0"));
+        QCOMPARE(t->settingsBytes(), QByteArray("Win 95/98/Me\r\n"));
+        QCOMPARE(t->loaded(QStringLiteral("frmAbout")), help);
+        QVERIFY(help->isVisible());
+        QCOMPARE(t->prompt()->windowTitle(), QStringLiteral("Start Zelk MP with minimizer? (Win 95/98/Me vers.)"));
+        QVERIFY(!t->exitStatus);
+        control<QPushButton>(t->prompt(), "Command1")->click();
+        QCOMPARE(t->programs.started, QStringList{t->directory() + QStringLiteral("/Orvalet/DATA_1.zlk")});
+    }
+
+    void aFailedFirstWriteKeepsTheSelectionOpen_data()
+    {
+        QTest::addColumn<bool>("emptyFileThere"); // an empty file also means a first run
+        QTest::newRow("a read-only folder and no settings file") << false;
+        QTest::newRow("a read-only empty settings file") << true;
+    }
+    void aFailedFirstWriteKeepsTheSelectionOpen()
+    {
+        QFETCH(bool, emptyFileThere);
+        if (emptyFileThere) {
+            t->writeSettings("");
+            lockFile();
+        } else {
+            lockFolder();
+        }
+        t->start();
+        QWidget *selection = t->loaded(QStringLiteral("selectwinver"));
+        QVERIFY(selection && selection->isVisible());
+        t->messages.shown.clear();
+        control<QRadioButton>(selection, "Option2")->click();
+
+        control<QPushButton>(selection, "Command1")->click();
+
+        QCOMPARE(t->messages.texts(), QStringList{reinstall});
+        QCOMPARE(visibleWindows(), QStringLiteral("selectwinver"));
+        QCOMPARE(t->settingsBytes(), emptyFileThere ? std::optional<QByteArray>("") : std::nullopt);
+        QVERIFY(!t->exitStatus);
+    }
+};
+
+QTEST_MAIN(TestPermissions)
+#include "tst_permissions.moc"

@@ -1,0 +1,108 @@
+#include "platform/platformerror.h"
+#include "platform/programs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+class TestPrograms : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::optional<QTemporaryDir> m_dir;
+    DetachedPrograms m_programs;
+
+    QString logOf(const QString &gameDir) const
+    {
+        QFile log(gameDir + QStringLiteral("/standins.log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+    void place(const QString &path, const QByteArray &content, bool runnable)
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        auto perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        if (runnable)
+            perms |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+        QVERIFY(f.setPermissions(perms));
+    }
+    QByteArray standin() const
+    {
+        QFile f(QStringLiteral(STANDIN_BINARY));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The stand-ins started here note their start and end at once, without a window.
+        qunsetenv("DISPLAY");
+        qunsetenv("WAYLAND_DISPLAY");
+        qputenv("STANDIN_LINGER_MS", "0");
+        QVERIFY(!standin().isEmpty());
+    }
+    // Each test starts from an empty scratch folder.
+    void init() { m_dir.emplace(); }
+    void cleanup() { m_dir.reset(); }
+
+    void startsTheProgramWhateverTheFolderIsCalled_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("a plain folder") << QStringLiteral("Zelk");
+        QTest::newRow("blanks, quotes, a semicolon and a command substitution")
+            << QStringLiteral("Zelk MP; $(touch pwned) 'y' \"z\" `touch pwned2`");
+        QTest::newRow("letters outside ASCII") << QStringLiteral("Spiele \u00c4\u00f6 \u65e5\u672c");
+    }
+    void startsTheProgramWhateverTheFolderIsCalled()
+    {
+        QFETCH(QString, folder);
+        const QString game = m_dir->path() + QLatin1Char('/') + folder;
+        const QString program = game + QStringLiteral("/Orvalet/DATA_2.zlk");
+        place(program, standin(), true);
+
+        m_programs.start(program);
+
+        QTRY_VERIFY(logOf(game).startsWith(QStringLiteral("DATA_2.zlk ")));
+        QCOMPARE(logOf(game).count(QLatin1Char('\n')), 1);
+        // Nothing in the name was run by a shell.
+        const QStringList stray = QDir(m_dir->path()).entryList({QStringLiteral("pwned*")}, QDir::AllEntries);
+        QVERIFY2(stray.isEmpty(), qPrintable(stray.join(QLatin1Char(' '))));
+        QVERIFY(QDir(game + QStringLiteral("/Orvalet")).entryList({QStringLiteral("pwned*")}).isEmpty());
+    }
+
+    void aProgramThatCannotRunIsAFailure_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("the file is missing") << QStringLiteral("missing");
+        QTest::newRow("the file has no run bit") << QStringLiteral("not runnable");
+        QTest::newRow("the file is no program the system runs") << QStringLiteral("script without interpreter");
+        QTest::newRow("a folder stands in its place") << QStringLiteral("folder");
+    }
+    void aProgramThatCannotRunIsAFailure()
+    {
+        QFETCH(QString, kind);
+        const QString program = m_dir->path() + QStringLiteral("/VEVEDA.exe");
+        const QString marker = m_dir->path() + QStringLiteral("/ran");
+        if (kind == QLatin1String("not runnable"))
+            place(program, standin(), false);
+        else if (kind == QLatin1String("script without interpreter"))
+            place(program, "touch '" + marker.toUtf8() + "'\n", true);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(program));
+
+        QVERIFY_THROWS_EXCEPTION(PlatformError, m_programs.start(program));
+        QTest::qWait(200);
+        QVERIFY2(!QFileInfo::exists(marker), "the file was handed to a shell");
+        QVERIFY(logOf(m_dir->path()).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrograms)
+#include "tst_programs.moc"

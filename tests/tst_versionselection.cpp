@@ -1,0 +1,170 @@
+#include "support/testlauncher.h"
+#include "support/widgets.h"
+#include "windows/helpdialog.h"
+#include "windows/launchprompt.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QString welcome =
+    QStringLiteral("Thanks for installing Orvalet V0.2.0 Please select you win version.");
+const QString saved = QStringLiteral(
+    "Your windows version is saved. You can always change it in the help dialog, openend by "
+    "clicking on the '?'.");
+const QString warning = QStringLiteral(
+    "Warning: When u are using win 98 Second Edition or Win Me there could be some problems. If "
+    "there is an updated version of a WIN 98 SE or Me minimizer, there will be a new Zelk Orvalet "
+    "with the working minimizer. Try the 2000/NT/XP minimizer, it could work.");
+const QString reinstall = QStringLiteral("There occured an error, please reinstall the program.");
+} // namespace
+
+class TestVersionSelection : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestLauncher> t;
+    QWidget *selection() { return t->loaded(QStringLiteral("selectwinver")); }
+    QPushButton *confirm() { return control<QPushButton>(selection(), "Command1"); }
+    void choose(int option)
+    {
+        control<QRadioButton>(selection(), option == 1 ? "Option1" : "Option2")->click();
+    }
+
+private slots:
+    // Each test starts on a first run: no settings file, the welcome said, the selection open.
+    void init()
+    {
+        t = std::make_unique<TestLauncher>();
+        t->start();
+        QCOMPARE(t->messages.texts(), QStringList{welcome});
+        t->messages.shown.clear();
+        QVERIFY(selection() && selection()->isVisible());
+    }
+    void cleanup()
+    {
+        t.reset();
+        QVERIFY2(visibleWindows().isEmpty(), qPrintable(visibleWindows()));
+    }
+
+    void isLaidOutAsDesigned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("the 95/98/Me option") << QStringLiteral("Option1") << twips(45, 90, 1860, 195) << QStringLiteral("Windows 95/98/Me");
+        QTest::newRow("the 2000/NT/XP option") << QStringLiteral("Option2") << twips(2025, 90, 2040, 195) << QStringLiteral("Windows 2000/NT/XP");
+        QTest::newRow("Confirm") << QStringLiteral("Command1") << twips(270, 450, 1410, 240) << QStringLiteral("Confirm");
+        QTest::newRow("Quit") << QStringLiteral("Command2") << twips(2385, 450, 1410, 240) << QStringLiteral("Quit");
+        QTest::newRow("the held selection, out of sight") << QStringLiteral("Label1") << twips(2970, 1305, 105, 240) << QStringLiteral("Label1");
+    }
+    void isLaidOutAsDesigned()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        QWidget *window = selection();
+        QCOMPARE(window->size(), twips(0, 0, 4200, 765).size());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Please select your version of windows"));
+        QVERIFY(!(window->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)));
+        auto *widget = window->findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(), geometry);
+        QCOMPARE(widget->property("text").toString(), text);
+        QCOMPARE(window->focusWidget(), control(window, "Option1"));
+    }
+
+    void confirmWaitsForAChoice()
+    {
+        QVERIFY(!confirm()->isEnabled());
+        QVERIFY(!control<QRadioButton>(selection(), "Option1")->isChecked());
+        QVERIFY(!control<QRadioButton>(selection(), "Option2")->isChecked());
+        choose(2);
+        QVERIFY(confirm()->isEnabled());
+        choose(1);
+        QVERIFY(!control<QRadioButton>(selection(), "Option2")->isChecked());
+    }
+
+    void confirmStoresTheChoiceAndBringsUpThePrompt_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("checkedBox");
+        QTest::newRow("95/98/Me is warned about, then stored")
+            << 1 << QStringList{warning, saved} << QByteArray("Win 95/98/Me\r\n") << 1;
+        QTest::newRow("2000/NT/XP is stored without a warning")
+            << 2 << QStringList{saved} << QByteArray("Win 2000/NT/XP\r\n") << 2;
+    }
+    void confirmStoresTheChoiceAndBringsUpThePrompt()
+    {
+        QFETCH(int, option);
+        QFETCH(QStringList, messages);
+        QFETCH(QByteArray, stored);
+        QFETCH(int, checkedBox);
+        choose(option);
+        confirm()->click();
+
+        QCOMPARE(t->messages.texts(), messages);
+        QCOMPARE(t->messages.shown.first().title, option == 1 ? QStringLiteral("Warning") : QStringLiteral("Orvalet V0.2.0"));
+        QCOMPARE(t->messages.shown.last().title, QStringLiteral("Orvalet V0.2.0"));
+        QCOMPARE(t->settingsBytes(), stored);
+        QCOMPARE(t->prompt()->windowTitle(),
+                 QStringLiteral("Start Zelk MP with minimizer? (%1 vers.)").arg(QString::fromLatin1(stored.chopped(2))));
+        QCOMPARE(visibleWindows(), QStringLiteral("main"));
+        QVERIFY(!t->loaded(QStringLiteral("selectwinver")));
+        auto *help = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        QVERIFY(help && !help->isVisible());
+        QCOMPARE(help->check1(), checkedBox == 1);
+        QCOMPARE(help->check2(), checkedBox == 2);
+
+        control<QPushButton>(t->prompt(), "Command1")->click();
+        QCOMPARE(t->programs.started,
+                 QStringList{t->directory() + QStringLiteral("/Orvalet/DATA_%1.zlk").arg(checkedBox)});
+    }
+
+    void aFailedWriteKeepsTheSelectionOpen()
+    {
+        // A folder in the settings file's place stops the write, for root too.
+        QVERIFY(QDir(t->directory()).mkdir(QStringLiteral("winver.zlk")));
+        choose(2);
+        confirm()->click();
+
+        QCOMPARE(t->messages.texts(), QStringList{reinstall});
+        QCOMPARE(t->messages.shown.first().icon, MessageBoxes::Icon::Critical);
+        QCOMPARE(t->messages.shown.first().title, QStringLiteral("Orvalet V0.2.0"));
+        QCOMPARE(visibleWindows(), QStringLiteral("selectwinver"));
+        QVERIFY(!t->exitStatus);
+
+        // Mended, the player confirms again and goes on.
+        QVERIFY(QDir(t->directory()).rmdir(QStringLiteral("winver.zlk")));
+        confirm()->click();
+        QCOMPARE(t->settingsBytes(), QByteArray("Win 2000/NT/XP\r\n"));
+        QCOMPARE(visibleWindows(), QStringLiteral("main"));
+    }
+
+    void quitEndsTheLauncher()
+    {
+        choose(1);
+        control<QPushButton>(selection(), "Command2")->click();
+        QCOMPARE(t->exitStatus, 0);
+        QVERIFY(t->messages.shown.isEmpty());
+        QVERIFY(!t->settingsBytes());
+        QCOMPARE(visibleWindows(), QString());
+    }
+
+    void closingTheSelectionAnywayEndsTheLauncher()
+    {
+        selection()->close();
+        QCOMPARE(t->exitStatus, 0);
+        QVERIFY(!t->settingsBytes());
+    }
+};
+
+QTEST_MAIN(TestVersionSelection)
+#include "tst_versionselection.moc"

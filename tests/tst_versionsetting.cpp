@@ -1,0 +1,162 @@
+#include "platform/platformerror.h"
+#include "setting/versionsetting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+QString decoded(const QByteArray &bytes)
+{
+    return QStringDecoder(QStringDecoder::System)(bytes);
+}
+} // namespace
+
+class TestVersionSetting : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::optional<QTemporaryDir> m_dir;
+    QString dir() const { return m_dir->path(); }
+    QString file() const { return VersionSetting::path(dir()); }
+    void put(const QByteArray &bytes)
+    {
+        QFile f(file());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    QByteArray content() const
+    {
+        QFile f(file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+private slots:
+    // Each test starts from an empty game folder.
+    void init()
+    {
+        m_dir.emplace();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup() { m_dir.reset(); }
+
+    void theFileLivesInTheApplicationDirectory()
+    {
+        QCOMPARE(VersionSetting::path(QStringLiteral("/games/Zelk MP")),
+                 QStringLiteral("/games/Zelk MP/winver.zlk"));
+    }
+
+    void readsTheLinesRunTogether_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a stored version reads without its line break")
+            << QByteArray("Win 95/98/Me\r\n") << QStringLiteral("Win 95/98/Me");
+        QTest::newRow("a last line without a break reads the same")
+            << QByteArray("Win 2000/NT/XP") << QStringLiteral("Win 2000/NT/XP");
+        QTest::newRow("an empty file reads as nothing") << QByteArray() << QString();
+        QTest::newRow("a file of only CR LF reads as nothing") << QByteArray("\r\n") << QString();
+        QTest::newRow("a lone CR ends a line")
+            << QByteArray("Win 95/\r98/Me\r") << QStringLiteral("Win 95/98/Me");
+        QTest::newRow("a lone LF stays in the text")
+            << QByteArray("Win 95/98/Me\n") << QStringLiteral("Win 95/98/Me\n");
+        QTest::newRow("LF CR keeps the LF and ends the line at the CR")
+            << QByteArray("a\n\rb") << QStringLiteral("a\nb");
+        QTest::newRow("several lines run together with nothing between")
+            << QByteArray("Win \r\n2000/\r\n\r\nNT/XP\r\n") << QStringLiteral("Win 2000/NT/XP");
+        QTest::newRow("another letter case is carried unchanged")
+            << QByteArray("win 95/98/me\r\n") << QStringLiteral("win 95/98/me");
+        QTest::newRow("a trailing blank is carried unchanged")
+            << QByteArray("Win 95/98/Me \r\n") << QStringLiteral("Win 95/98/Me ");
+        QTest::newRow("bytes outside ASCII decode in the system code page")
+            << QByteArray("Win \xc3\xa9\r\n") << decoded("Win \xc3\xa9");
+        QTest::newRow("a NUL byte is carried as a character")
+            << QByteArray("Win\0 95\r\n", 9) << QString(QStringLiteral("Win") + QChar(0) + QStringLiteral(" 95"));
+    }
+    void readsTheLinesRunTogether()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        put(bytes);
+        QCOMPARE(VersionSetting::read(dir()), text);
+    }
+
+    void aReadThatCannotOpenTheFileFails_data()
+    {
+        QTest::addColumn<bool>("folderInItsPlace");
+        QTest::newRow("no settings file") << false;
+        QTest::newRow("a folder named like the settings file") << true;
+    }
+    void aReadThatCannotOpenTheFileFails()
+    {
+        QFETCH(bool, folderInItsPlace);
+        if (folderInItsPlace)
+            QVERIFY(QDir(dir()).mkdir(QStringLiteral("winver.zlk")));
+        QVERIFY_THROWS_EXCEPTION(PlatformError, VersionSetting::read(dir()));
+    }
+
+    void writesExactlyOneLine_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("before");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("a missing file is created")
+            << std::optional<QByteArray>() << VersionSetting::win9x << QByteArray("Win 95/98/Me\r\n");
+        QTest::newRow("an older, longer content is gone")
+            << std::optional<QByteArray>("Win 2000/NT/XP\r\nmore\r\nand more\r\n")
+            << VersionSetting::win9x << QByteArray("Win 95/98/Me\r\n");
+        QTest::newRow("a shorter old content is replaced")
+            << std::optional<QByteArray>("x") << VersionSetting::winNt << QByteArray("Win 2000/NT/XP\r\n");
+        QTest::newRow("an empty text still gets its line break")
+            << std::optional<QByteArray>("Win 95/98/Me\r\n") << QString() << QByteArray("\r\n");
+    }
+    void writesExactlyOneLine()
+    {
+        QFETCH(std::optional<QByteArray>, before);
+        QFETCH(QString, version);
+        QFETCH(QByteArray, after);
+        if (before)
+            put(*before);
+        VersionSetting::write(dir(), version);
+        QCOMPARE(content(), after);
+        // Nothing but the settings file is left in the game folder.
+        QCOMPARE(QDir(dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("winver.zlk")});
+    }
+
+    void whatIsWrittenReadsBackTheSame_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::newRow("the 95/98/Me family") << VersionSetting::win9x;
+        QTest::newRow("the 2000/NT/XP family") << VersionSetting::winNt;
+        QTest::newRow("a text outside ASCII") << QStringLiteral("Win \u00e9");
+    }
+    void whatIsWrittenReadsBackTheSame()
+    {
+        QFETCH(QString, version);
+        VersionSetting::write(dir(), version);
+        QCOMPARE(VersionSetting::read(dir()), version);
+    }
+
+    void aWriteOntoAFolderFailsAndLeavesItAlone()
+    {
+        QVERIFY(QDir(dir()).mkdir(QStringLiteral("winver.zlk")));
+        QVERIFY_THROWS_EXCEPTION(PlatformError, VersionSetting::write(dir(), VersionSetting::win9x));
+        QVERIFY(QFileInfo(file()).isDir());
+    }
+
+    void aWriteIntoAMissingFolderFails()
+    {
+        const QString gone = dir() + QStringLiteral("/not-there");
+        QVERIFY_THROWS_EXCEPTION(PlatformError, VersionSetting::write(gone, VersionSetting::win9x));
+        QVERIFY(!QFileInfo::exists(gone));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVersionSetting)
+#include "tst_versionsetting.moc"
