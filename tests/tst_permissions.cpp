@@ -157,6 +157,49 @@ private slots:
         QCOMPARE(t->settingsBytes(), emptyFileThere ? std::optional<QByteArray>("") : std::nullopt);
         QVERIFY(!t->exitStatus);
     }
+
+    void aReloadThatFailsAfterOkKeepsTheDialog()
+    {
+        t->writeSettings("Win 2000/NT/XP\r\n");
+        t->start();
+        QTest::mouseClick(control(t->prompt(), "Label2"), Qt::LeftButton, {}, QPoint(3, 6));
+        auto *help = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        QVERIFY(help && help->check2());
+        QVERIFY(QFile::setPermissions(t->settingsPath(), QFile::WriteOwner));
+        QVERIFY2(!t->settingsBytes(), "the settings file is still readable: running as root?");
+
+        control<QPushButton>(help, "cmdOK")->click();
+
+        QCOMPARE(t->messages.texts(), QStringList{reinstall});
+        QCOMPARE(t->loaded(QStringLiteral("frmAbout")), help);
+        QVERIFY(help->isVisible());
+        QVERIFY(!t->exitStatus);
+    }
+
+    void aReloadThatFailsTwiceAfterConfirmEndsInTheDefaultReport()
+    {
+        // An empty file means a first run; it can be written but no longer read back.
+        t->writeSettings("");
+        t->start();
+        QWidget *selection = t->loaded(QStringLiteral("selectwinver"));
+        QVERIFY(selection && selection->isVisible());
+        t->messages.shown.clear();
+        QVERIFY(QFile::setPermissions(t->settingsPath(), QFile::WriteOwner));
+        QVERIFY2(!t->settingsBytes(), "the settings file is still readable: running as root?");
+        control<QRadioButton>(selection, "Option2")->click();
+
+        control<QPushButton>(selection, "Command1")->click();
+
+        QCOMPARE(t->messages.shown.size(), 3);
+        QCOMPARE(t->messages.shown[0].text, QStringLiteral(
+            "Your windows version is saved. You can always change it in the help dialog, openend by "
+            "clicking on the '?'."));
+        QCOMPARE(t->messages.shown[1].text, reinstall);
+        QCOMPARE(t->messages.shown[2].title, QStringLiteral("Zelk Orvalet"));
+        QVERIFY(t->messages.shown[2].text.contains(t->settingsPath()));
+        QCOMPARE(t->exitStatus, 1);
+        QCOMPARE(visibleWindows(), QString());
+    }
 };
 
 QTEST_MAIN(TestPermissions)

@@ -14,8 +14,12 @@ void registerWindows(Platform &platform)
                               [&platform] { return new LaunchPrompt(platform); });
     windows.add<VersionSelection>(QStringLiteral("selectwinver"),
                                   [&platform] { return new VersionSelection(platform); });
-    windows.add<HelpDialog>(QStringLiteral("frmAbout"),
-                            [&platform] { return new HelpDialog(platform); });
+    windows.add<HelpDialog>(QStringLiteral("frmAbout"), [&platform] {
+        // Kept above the prompt and out of the taskbar, as a dialog of the prompt.
+        WindowRegistry &windows = platform.windows();
+        const QString prompt = QStringLiteral("main");
+        return new HelpDialog(platform, windows.isLoaded(prompt) ? windows.window(prompt) : nullptr);
+    });
 }
 
 void start(Platform &platform)

@@ -1,5 +1,6 @@
 #include "platform/platformerror.h"
 #include "platform/programs.h"
+#include "support/testlauncher.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,7 @@
 
 #include <optional>
 
-class TestPrograms : public QObject
+class TestPlatform : public QObject
 {
     Q_OBJECT
 
@@ -102,7 +103,28 @@ private slots:
         QVERIFY2(!QFileInfo::exists(marker), "the file was handed to a shell");
         QVERIFY(logOf(m_dir->path()).isEmpty());
     }
+
+    void aFailureNoHandlerTrapsEndsInTheDefaultReport()
+    {
+        RecordingMessageBoxes messages;
+        std::optional<int> exitStatus;
+        Platform platform(AppInfo::forDirectory(m_dir->path()), messages, m_programs,
+                          [&](int status) { exitStatus = status; });
+        bool after = false;
+        platform.guard([&] {
+            platform.start(QStringLiteral("/VEVEDA.exe"));
+            after = true;
+        });
+        QVERIFY(!after);
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.shown.first().icon, MessageBoxes::Icon::Critical);
+        QCOMPARE(messages.shown.first().title, QStringLiteral("Zelk Orvalet"));
+        QVERIFY2(messages.shown.first().text.contains(m_dir->path() + QStringLiteral("/VEVEDA.exe")),
+                 qPrintable(messages.shown.first().text));
+        QCOMPARE(exitStatus, 1);
+        QVERIFY(platform.hasEnded());
+    }
 };
 
-QTEST_GUILESS_MAIN(TestPrograms)
-#include "tst_programs.moc"
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"
