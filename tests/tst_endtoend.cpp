@@ -98,6 +98,12 @@ private:
     {
         QTRY_VERIFY_WITH_TIMEOUT(m_launcher->state() == QProcess::NotRunning, 15000);
     }
+    void store(const QByteArray &settings)
+    {
+        QFile f(m_game + QStringLiteral("/winver.zlk"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(settings), settings.size());
+    }
     QByteArray settings() const
     {
         QFile f(m_game + QStringLiteral("/winver.zlk"));
@@ -163,10 +169,7 @@ private slots:
 
     void yesStartsTheMinimizerThenTheGameThenEnds()
     {
-        QFile f(m_game + QStringLiteral("/winver.zlk"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("Win 2000/NT/XP\r\n");
-        f.close();
+        store("Win 2000/NT/XP\r\n");
         launch();
         const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$"));
         QVERIFY(!prompt.isEmpty());
@@ -220,10 +223,7 @@ private slots:
 
     void theHelpDialogSwitchesTheMinimizer()
     {
-        QFile f(m_game + QStringLiteral("/winver.zlk"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("Win 95/98/Me\r\n");
-        f.close();
+        store("Win 95/98/Me\r\n");
         launch();
         const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 95/98/Me vers\\.\\)$"));
         QVERIFY(!prompt.isEmpty());

@@ -10,7 +10,7 @@
 
 namespace TextFile {
 
-QStringList readLines(const QString &path)
+QByteArrayList readLines(const QString &path)
 {
     if (QFileInfo(path).isDir())
         throw PlatformError(QStringLiteral("Cannot read %1: it is a folder").arg(path));
@@ -21,43 +21,72 @@ QStringList readLines(const QString &path)
     if (file.error() != QFileDevice::NoError)
         throw PlatformError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
 
-    QStringDecoder decode(QStringDecoder::System, QStringConverter::Flag::Stateless);
-    QStringList lines;
+    QByteArrayList lines;
     qsizetype start = 0;
     const qsizetype size = bytes.size();
     for (qsizetype i = 0; i < size; ++i) {
         if (bytes.at(i) != '\r')
             continue;
-        lines << decode(bytes.mid(start, i - start));
+        lines << bytes.mid(start, i - start);
         if (i + 1 < size && bytes.at(i + 1) == '\n')
             ++i;
         start = i + 1;
     }
     if (start < size)
-        lines << decode(bytes.mid(start));
+        lines << bytes.mid(start);
     return lines;
 }
+
+QString decode(const QByteArray &bytes)
+{
+    return QStringDecoder(QStringDecoder::System)(bytes);
+}
+
+namespace {
+[[noreturn]] void cannotWrite(const QString &path, const QFileDevice &file)
+{
+    throw PlatformError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+}
+
+// For a folder that refuses new files but holds a writable settings file. The old line is
+// overwritten in place, within blocks the file already has, and only then cut to length, so a
+// full disk cannot leave it empty.
+void overwriteInPlace(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        cannotWrite(path, file);
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.resize(bytes.size()))
+        cannotWrite(path, file);
+}
+} // namespace
 
 void writeLine(const QString &path, const QString &text)
 {
     QStringEncoder encode(QStringEncoder::System);
     const QByteArray bytes = QByteArray(encode(text)) + "\r\n";
 
+    const QFileInfo info(path);
     // Replacing the file by rename would also replace a read-only one; refuse that as a
     // direct write would.
-    if (QFileInfo::exists(path) && !QFileInfo(path).isDir()) {
+    if (info.exists() && !info.isDir()) {
         QFile probe(path);
         if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
-            throw PlatformError(QStringLiteral("Cannot write %1: %2").arg(path, probe.errorString()));
+            cannotWrite(path, probe);
     }
 
+    // Written aside and renamed over the old file, so a failed or interrupted write leaves
+    // the old line whole.
     QSaveFile file(path);
-    // A folder that refuses new files can still hold a writable settings file.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        throw PlatformError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw PlatformError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (info.isFile() && !QFileInfo(info.absolutePath()).isWritable())
+            return overwriteInPlace(path, bytes);
+        cannotWrite(path, file);
+    }
+    // The explicit flush matters: a full disk met only inside commit() goes unreported and
+    // an empty file replaces the old one.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
+        cannotWrite(path, file);
 }
 
 } // namespace TextFile

@@ -11,7 +11,7 @@ QString path(const QString &applicationDirectory)
 
 QString read(const QString &applicationDirectory)
 {
-    return TextFile::readLines(path(applicationDirectory)).join(QString());
+    return TextFile::decode(TextFile::readLines(path(applicationDirectory)).join());
 }
 
 void write(const QString &applicationDirectory, const QString &version)

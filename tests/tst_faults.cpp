@@ -1,0 +1,237 @@
+// What a messy game folder does to the launcher: odd settings files, writes that fail or are
+// cut short, many writers at once. The stored choice must survive all of it.
+#include "platform/platformerror.h"
+#include "setting/versionsetting.h"
+#include "support/testlauncher.h"
+#include "support/widgets.h"
+#include "windows/launchprompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+const QByteArray line9x("Win 95/98/Me\r\n");
+const QByteArray lineNt("Win 2000/NT/XP\r\n");
+const QString welcome =
+    QStringLiteral("Thanks for installing Orvalet V0.2.0 Please select you win version.");
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// The reading rule said plainly: drop every CR and any LF right after one, then decode.
+QString readByTheRule(const QByteArray &bytes)
+{
+    QByteArray kept;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+            continue;
+        }
+        kept += bytes[i];
+    }
+    return QStringDecoder(QStringDecoder::System)(kept);
+}
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestLauncher> t;
+    QString m_mount;
+
+    QProcess *writer(const QStringList &texts, int count)
+    {
+        auto *p = new QProcess(this);
+        p->start(QStringLiteral(SETTINGWRITER_BINARY),
+                 QStringList{t->directory(), QString::number(count)} + texts);
+        return p;
+    }
+
+private slots:
+    // Each test starts from an empty game folder, the launcher not started yet.
+    void init() { t = std::make_unique<TestLauncher>(); }
+    void cleanup()
+    {
+        if (!m_mount.isEmpty()) {
+            QProcess::execute(QStringLiteral("umount"), {m_mount});
+            m_mount.clear();
+        }
+        t.reset();
+        QVERIFY2(visibleWindows().isEmpty(), qPrintable(visibleWindows()));
+    }
+
+    void whateverTheFileHoldsThePlayerCanGoOn_data()
+    {
+        QTest::addColumn<QString>("kind");   // how the settings file is laid
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("minimizer"); // what "Yes" starts: 1 or 2; 0: asks for a family; -1: first run at once
+        auto row = [](const char *name, const char *kind, const QByteArray &bytes, int minimizer) {
+            QTest::newRow(name) << QString::fromLatin1(kind) << bytes << minimizer;
+        };
+        row("no file", "missing", {}, -1);
+        row("an empty file", "file", "", -1);
+        row("only CR LF", "file", "\r\n", -1);
+        row("a lone CR", "file", "\r", -1);
+        row("a lone LF", "file", "\n", 0);
+        row("the version with a Unix line end", "file", "Win 95/98/Me\n", 0);
+        row("the version split over lines", "file", "Win 2000/\r\nNT/XP\r\n", 2);
+        row("the version twice", "file", line9x + line9x, 0);
+        row("another letter case", "file", "WIN 95/98/ME\r\n", 0);
+        row("a trailing blank", "file", "Win 2000/NT/XP \r\n", 0);
+        row("bytes invalid in the code page", "file", "Win \xff\xfe 95\x80\r\n", 0);
+        row("NUL bytes", "file", QByteArray("Win 95/98/Me\0\r\n", 15), 0);
+        row("ten megabytes on one line", "file", QByteArray(10 * 1024 * 1024, 'W'), 0);
+        row("a folder in its place", "folder", {}, -1);
+        row("a dangling link in its place", "dangling link", {}, -1);
+        row("a link to a stored version", "link", lineNt, 2);
+    }
+    void whateverTheFileHoldsThePlayerCanGoOn()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, minimizer);
+        if (kind == QLatin1String("file"))
+            t->writeSettings(bytes);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(t->settingsPath()));
+        else if (kind == QLatin1String("dangling link"))
+            QVERIFY(QFile::link(t->directory() + QStringLiteral("/gone"), t->settingsPath()));
+        else if (kind == QLatin1String("link")) {
+            QFile target(t->directory() + QStringLiteral("/elsewhere.zlk"));
+            QVERIFY(target.open(QIODevice::WriteOnly));
+            target.write(bytes);
+            target.close();
+            QVERIFY(QFile::link(target.fileName(), t->settingsPath()));
+        }
+
+        t->start();
+
+        if (minimizer < 0) {
+            QCOMPARE(t->messages.texts(), QStringList{welcome});
+            QCOMPARE(visibleWindows(), QStringLiteral("selectwinver"));
+            return;
+        }
+        QCOMPARE(visibleWindows(), QStringLiteral("main"));
+        QVERIFY(t->messages.shown.isEmpty());
+        QCOMPARE(t->prompt()->currentVersion(), VersionSetting::read(t->directory()));
+        control<QPushButton>(t->prompt(), "Command1")->click();
+        if (minimizer == 0) {
+            // No family to go by: the player is asked for one, nothing is started.
+            QCOMPARE(t->messages.texts(), QStringList{welcome});
+            QCOMPARE(visibleWindows(), QStringLiteral("selectwinver"));
+            QVERIFY(t->programs.started.isEmpty());
+        } else {
+            QCOMPARE(t->programs.started,
+                     QStringList{t->directory() + QStringLiteral("/Orvalet/DATA_%1.zlk").arg(minimizer)});
+        }
+    }
+
+    void theReaderFollowsItsRuleForAnyBytes()
+    {
+        // Seeded, so a failure comes back the same way.
+        QRandomGenerator random(20261222);
+        const char alphabet[] = {'\r', '\n', '\0', 'W', 'i', 'n', ' ', '9', '/', char(0x80),
+                                 char(0xc3), char(0xa9), char(0xff), char(0xe2)};
+        const QString dir = t->directory();
+        for (int round = 0; round < 10000; ++round) {
+            QByteArray bytes;
+            const int size = random.bounded(24);
+            for (int i = 0; i < size; ++i)
+                bytes += alphabet[random.bounded(int(sizeof alphabet))];
+            t->writeSettings(bytes);
+            const QString read = VersionSetting::read(dir);
+            if (read != readByTheRule(bytes))
+                QFAIL(qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString::fromLatin1(bytes.toHex(' ')))));
+        }
+    }
+
+    void aFullDiskLeavesTheOldChoice()
+    {
+        if (geteuid() != 0)
+            QSKIP("making a full disk needs a small mount of its own, which needs root");
+        m_mount = t->directory();
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                       QStringLiteral("-o"), QStringLiteral("size=64k"),
+                                                       QStringLiteral("tmpfs"), m_mount}) != 0) {
+            m_mount.clear();
+            QSKIP("this machine does not let a test mount a small file system");
+        }
+        VersionSetting::write(t->directory(), VersionSetting::winNt);
+        QFile filler(t->directory() + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {}
+        while (filler.write("x", 1) == 1) {}
+        filler.close();
+        QFile probe(t->directory() + QStringLiteral("/probe"));
+        QVERIFY(probe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        QVERIFY2(probe.write("x", 1) != 1, "the disk is not full");
+        probe.close();
+        probe.remove();
+
+        QVERIFY_THROWS_EXCEPTION(PlatformError, VersionSetting::write(t->directory(), VersionSetting::win9x));
+        QCOMPARE(contentOf(t->settingsPath()), lineNt);
+    }
+
+    void aWriterKilledPartWayLeavesAWholeLine()
+    {
+        VersionSetting::write(t->directory(), VersionSetting::winNt);
+        QRandomGenerator random(7);
+        for (int round = 0; round < 30; ++round) {
+            std::unique_ptr<QProcess> p(writer({VersionSetting::win9x, VersionSetting::winNt}, 1000000));
+            QVERIFY(p->waitForStarted());
+            QTest::qWait(5 + random.bounded(40));
+            ::kill(pid_t(p->processId()), SIGKILL);
+            QVERIFY(p->waitForFinished());
+            const QByteArray now = contentOf(t->settingsPath());
+            QVERIFY2(now == line9x || now == lineNt, now.toHex(' ').constData());
+        }
+    }
+
+    void manyWritersAtOnceLeaveOneWholeLine()
+    {
+        VersionSetting::write(t->directory(), VersionSetting::win9x);
+        QList<QProcess *> writers;
+        for (int i = 0; i < 20; ++i)
+            writers << writer({i % 2 ? VersionSetting::winNt : VersionSetting::win9x}, 200);
+        int reads = 0;
+        auto anyRunning = [&] {
+            for (QProcess *p : writers)
+                if (p->state() != QProcess::NotRunning)
+                    return true;
+            return false;
+        };
+        while (anyRunning() || reads == 0) {
+            const QString seen = VersionSetting::read(t->directory());
+            QVERIFY2(seen == VersionSetting::win9x || seen == VersionSetting::winNt, qPrintable(seen));
+            ++reads;
+            QCoreApplication::processEvents();
+        }
+        for (QProcess *p : writers) {
+            p->waitForFinished();
+            QCOMPARE(p->exitCode(), 0);
+        }
+        const QByteArray last = contentOf(t->settingsPath());
+        QVERIFY2(last == line9x || last == lineNt, last.constData());
+        qDeleteAll(writers);
+    }
+};
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"
