@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
 #include <memory>
 #include <optional>
 
@@ -61,6 +62,11 @@ private:
         }
         return QString();
     }
+    bool visible(const QString &pattern)
+    {
+        return !xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
+                    .isEmpty();
+    }
     void click(const QString &window, int x, int y)
     {
         xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
@@ -84,14 +90,31 @@ private:
         }
         return result;
     }
-    void launch()
+    void stage(const QString &folder)
     {
+        m_game = m_scratch->path() + QLatin1Char('/') + folder;
+        const int staged = QProcess::execute(QStringLiteral(STAGE_SCRIPT),
+                                             {QFileInfo(QStringLiteral(ORVALET_BINARY)).absolutePath(), m_game});
+        QCOMPARE(staged, 0);
+    }
+    // Starts the launcher, by default the one in the game folder, as root would or as an
+    // ordinary user.
+    void launch(QString program = QString(), bool unprivileged = false)
+    {
+        if (program.isEmpty())
+            program = m_game + QStringLiteral("/orvalet");
+        QStringList args;
+        if (unprivileged && geteuid() == 0) {
+            args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                               QStringLiteral("--clear-groups"), program};
+            program = QStringLiteral("setpriv");
+        }
         m_launcher = std::make_unique<QProcess>();
         m_launcher->setProcessEnvironment(m_env);
         m_launcher->setProcessChannelMode(QProcess::ForwardedChannels);
         connect(m_launcher.get(), &QProcess::finished, this,
                 [this] { m_launcherEndedAt = QDateTime::currentMSecsSinceEpoch(); });
-        m_launcher->start(m_game + QStringLiteral("/orvalet"), {});
+        m_launcher->start(program, args);
         QVERIFY(m_launcher->waitForStarted());
     }
     void waitForEnd()
@@ -148,10 +171,7 @@ private slots:
     void init()
     {
         m_scratch.emplace();
-        m_game = m_scratch->path() + QStringLiteral("/Zelk MP; $(touch x) 'y'");
-        const int staged = QProcess::execute(QStringLiteral(STAGE_SCRIPT),
-                                             {QFileInfo(QStringLiteral(ORVALET_BINARY)).absolutePath(), m_game});
-        QCOMPARE(staged, 0);
+        stage(QStringLiteral("Zelk MP; $(touch x) 'y'"));
         m_launcherEndedAt = 0;
     }
     void cleanup()
@@ -204,8 +224,7 @@ private slots:
 
         const QString selection = window(QStringLiteral("^Please select your version of windows$"));
         QVERIFY(!selection.isEmpty());
-        QVERIFY(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                         QStringLiteral("^Start Zelk MP")}).isEmpty());
+        QVERIFY(!visible(QStringLiteral("^Start Zelk MP")));
         click(selection, 135 + 10, 6 + 6); // Windows 2000/NT/XP
         click(selection, 18 + 47, 30 + 8); // Confirm
         const QString saved = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
@@ -246,6 +265,130 @@ private slots:
         QCOMPARE(s.size(), 2);
         QCOMPARE(s[0].program, QStringLiteral("DATA_2.zlk"));
         QCOMPARE(s[1].program, QStringLiteral("VEVEDA.exe"));
+    }
+
+    void theGameFolderMayBeCalledAnything_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("quotes and a backtick command") << QStringLiteral("it's \"Zelk\" `touch x`");
+        QTest::newRow("letters outside ASCII") << QStringLiteral("Spiele/Zelk \u00c4rger \u65e5\u672c");
+    }
+    void theGameFolderMayBeCalledAnything()
+    {
+        QFETCH(QString, folder);
+        stage(folder);
+        store("Win 2000/NT/XP\r\n");
+        launch();
+        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer"));
+        QVERIFY(!prompt.isEmpty());
+        click(prompt, 15 + 48, 15 + 9); // Yes
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+        const QList<Start> s = starts();
+        QCOMPARE(s.size(), 2);
+        QCOMPARE(s[0].program, QStringLiteral("DATA_2.zlk"));
+        QCOMPARE(s[1].program, QStringLiteral("VEVEDA.exe"));
+        QVERIFY(!QFile::exists(m_game + QStringLiteral("/x")) && !QFile::exists(QStringLiteral("x")));
+    }
+
+    void startedThroughALinkItWorksInTheGameFolder()
+    {
+        store("Win 95/98/Me\r\n");
+        const QString desktop = m_scratch->path() + QStringLiteral("/Desktop");
+        QVERIFY(QDir().mkpath(desktop));
+        QVERIFY(QFile::link(m_game + QStringLiteral("/orvalet"), desktop + QStringLiteral("/Zelk MP")));
+        launch(desktop + QStringLiteral("/Zelk MP"));
+        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 95/98/Me vers\\.\\)$"));
+        QVERIFY(!prompt.isEmpty());
+        click(prompt, 15 + 48, 15 + 9); // Yes
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+        QCOMPARE(starts().size(), 2);
+        QCOMPARE(starts().first().program, QStringLiteral("DATA_1.zlk"));
+    }
+
+    void aProgramThatCannotRunEndsTheLauncherAfterTheMessage_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QStringList>("started");
+        const QByteArray nt("Win 2000/NT/XP\r\n");
+        const QStringList none;
+        const QStringList minimizer{QStringLiteral("DATA_2.zlk")};
+        QTest::newRow("the 95/98/Me minimizer is missing") << "Orvalet/DATA_1.zlk" << "missing" << QByteArray("Win 95/98/Me\r\n") << none;
+        QTest::newRow("the 95/98/Me minimizer may not be run") << "Orvalet/DATA_1.zlk" << "no run bit" << QByteArray("Win 95/98/Me\r\n") << none;
+        QTest::newRow("the 2000/NT/XP minimizer is no program") << "Orvalet/DATA_2.zlk" << "not a program" << nt << none;
+        QTest::newRow("a folder stands for the 2000/NT/XP minimizer") << "Orvalet/DATA_2.zlk" << "folder" << nt << none;
+        QTest::newRow("the game is missing") << "VEVEDA.exe" << "missing" << nt << minimizer;
+        QTest::newRow("the game may not be run") << "VEVEDA.exe" << "no run bit" << nt << minimizer;
+        QTest::newRow("the game is no program") << "VEVEDA.exe" << "not a program" << nt << minimizer;
+        QTest::newRow("a folder stands for the game") << "VEVEDA.exe" << "folder" << nt << minimizer;
+    }
+    void aProgramThatCannotRunEndsTheLauncherAfterTheMessage()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, fault);
+        QFETCH(QByteArray, settings);
+        QFETCH(QStringList, started);
+        store(settings);
+        const QString path = m_game + QLatin1Char('/') + program;
+        QVERIFY(QFile::remove(path));
+        if (fault == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(path));
+        } else if (fault != QLatin1String("missing")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(fault == QLatin1String("no run bit") ? QByteArray("\x7f" "ELF") : QByteArray("touch ran\n"));
+            f.close();
+            QVERIFY(f.setPermissions(fault == QLatin1String("no run bit")
+                                         ? QFile::ReadOwner | QFile::WriteOwner
+                                         : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        launch();
+        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer"));
+        QVERIFY(!prompt.isEmpty());
+        click(prompt, 15 + 48, 15 + 9); // Yes
+
+        const QString error = window(QStringLiteral("^Error$"));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(m_launcher->state() == QProcess::Running);
+        dismiss(error);
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 1);
+        QStringList programs;
+        for (const Start &s : starts())
+            programs << s.program;
+        QCOMPARE(programs, started);
+        QVERIFY(!QFile::exists(m_game + QStringLiteral("/ran")));
+    }
+
+    void aReadOnlyGameFolderOnTheFirstRunLeavesAWayOut()
+    {
+        // An ordinary user, so that the folder's permissions hold.
+        QVERIFY(QFile::setPermissions(m_scratch->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                             | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(m_game, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        launch(QString(), true);
+        const QString welcome = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        QVERIFY(!welcome.isEmpty());
+        dismiss(welcome);
+        const QString selection = window(QStringLiteral("^Please select your version of windows$"));
+        QVERIFY(!selection.isEmpty());
+        click(selection, 135 + 10, 6 + 6); // Windows 2000/NT/XP
+        click(selection, 18 + 47, 30 + 8); // Confirm
+        const QString error = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        QVERIFY(!error.isEmpty());
+        dismiss(error);
+        QTRY_VERIFY(!visible(QStringLiteral("^Orvalet V0\\.2\\.0$")));
+        QVERIFY(visible(QStringLiteral("^Please select your version of windows$")));
+        QVERIFY(!QFile::exists(m_game + QStringLiteral("/winver.zlk")));
+        QVERIFY(m_launcher->state() == QProcess::Running);
+
+        click(selection, 159 + 47, 30 + 8); // Quit
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+        QFile::setPermissions(m_game, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 };
 
