@@ -72,6 +72,15 @@ private:
         xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
                  QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
     }
+    // Keys to a window that has the keyboard, as a window manager would give it.
+    void keys(const QString &window, const QStringList &names)
+    {
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        for (const QString &name : names) {
+            xdotool({QStringLiteral("key"), name});
+            QTest::qWait(50);
+        }
+    }
     void dismiss(const QString &messageWindow)
     {
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), messageWindow});
@@ -265,6 +274,42 @@ private slots:
         QCOMPARE(s.size(), 2);
         QCOMPARE(s[0].program, QStringLiteral("DATA_2.zlk"));
         QCOMPARE(s[1].program, QStringLiteral("VEVEDA.exe"));
+    }
+
+    void theWholeRoadWorksFromTheKeyboard()
+    {
+        launch();
+        const QString welcome = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        QVERIFY(!welcome.isEmpty());
+        keys(welcome, {QStringLiteral("Return")});
+
+        const QString selection = window(QStringLiteral("^Please select your version of windows$"));
+        QVERIFY(!selection.isEmpty());
+        // The first option has the focus: an arrow moves to the second, Space picks it, Tab
+        // goes on to Confirm.
+        keys(selection, {QStringLiteral("Right"), QStringLiteral("space"), QStringLiteral("Tab"), QStringLiteral("space")});
+        const QString saved = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        QVERIFY(!saved.isEmpty());
+        QCOMPARE(settings(), QByteArray("Win 2000/NT/XP\r\n"));
+        keys(saved, {QStringLiteral("Return")});
+
+        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$"));
+        QVERIFY(!prompt.isEmpty());
+        keys(prompt, {QStringLiteral("F1")});
+        const QString help = window(QStringLiteral("^About Zelk Orvalet$"));
+        QVERIFY(!help.isEmpty());
+        // Esc presses OK, which confirms even when nothing changed.
+        keys(help, {QStringLiteral("Escape")});
+        const QString confirmed = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        QVERIFY(!confirmed.isEmpty());
+        keys(confirmed, {QStringLiteral("Return")});
+        QTRY_VERIFY(!visible(QStringLiteral("^About Zelk Orvalet$")));
+
+        keys(prompt, {QStringLiteral("space")}); // Yes has the focus
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+        QCOMPARE(starts().size(), 2);
+        QCOMPARE(starts().first().program, QStringLiteral("DATA_2.zlk"));
     }
 
     void theGameFolderMayBeCalledAnything_data()

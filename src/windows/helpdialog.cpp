@@ -20,12 +20,17 @@ QString resourceText(const QString &name)
     return QString::fromUtf8(file.readAll());
 }
 
-// The description was written for a narrower font than most desktops have; a slightly
-// smaller size keeps all of it inside its label.
-void shrinkToFit(QLabel *label)
+// The texts were written for a narrower font than most desktops have; a slightly smaller
+// size keeps each inside its room: the label's height for wrapped text, `width` otherwise.
+void shrinkToFit(QLabel *label, int width)
 {
     QFont font = label->font();
-    while (label->heightForWidth(label->width()) > label->height() && font.pointSizeF() > 6.0) {
+    auto fits = [&] {
+        if (label->wordWrap())
+            return label->heightForWidth(label->width()) <= label->height();
+        return QFontMetrics(font).horizontalAdvance(label->text()) <= width;
+    };
+    while (!fits() && font.pointSizeF() > 6.0) {
         font.setPointSizeF(font.pointSizeF() - 0.25);
         label->setFont(font);
     }
@@ -56,7 +61,10 @@ HelpDialog::HelpDialog(Platform &platform, QWidget *parent)
     const QString contact = m_platform.info().contact;
     ui->lblDescription->setText(HelpTexts::description(contact));
     ui->lblDisclaimer->setText(HelpTexts::disclaimer());
-    shrinkToFit(ui->lblDescription);
+    shrinkToFit(ui->lblDescription, ui->lblDescription->width());
+    // The readme notes run up to their tab's check box.
+    shrinkToFit(ui->Label3, ui->Check1->x() - ui->Label3->x() - 2);
+    shrinkToFit(ui->Label4, ui->Check2->x() - ui->Label4->x() - 2);
     ui->Label1->setText(HelpTexts::credit9x);
     ui->Label6->setText(HelpTexts::creditNt);
     ui->RichTextBox1->setHtml(resourceText(QStringLiteral(":/readme-95.html")));

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -38,6 +39,10 @@ LaunchPrompt::LaunchPrompt(Platform &platform, QWidget *parent)
     }
     m_gameTimer->setObjectName(QStringLiteral("Timer1"));
     m_endTimer->setObjectName(QStringLiteral("Timer2"));
+
+    // The "?" mark is for the pointer; F1 opens the help dialog from the keyboard.
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] { m_platform.guard([this] { helpMarkClicked(); }); });
 
     connect(ui->Command1, &QPushButton::clicked, this, &LaunchPrompt::yesClicked);
     connect(ui->Command2, &QPushButton::clicked, this, &LaunchPrompt::noClicked);

@@ -1,0 +1,159 @@
+// Every text in the three windows fits its control and overlaps no other text, and every
+// control has a name for assistive tools. Run at several scale factors (QT_SCALE_FACTOR).
+#include "support/testlauncher.h"
+#include "support/widgets.h"
+#include "windows/helpdialog.h"
+#include "windows/launchprompt.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+// Where a control's text is drawn, in its parent's coordinates; empty when it has none.
+QRect inkOf(QWidget *w)
+{
+    if (auto *label = qobject_cast<QLabel *>(w)) {
+        if (label->text().isEmpty())
+            return {};
+        const QRect area = label->contentsRect().translated(label->pos());
+        if (label->wordWrap())
+            return QRect(area.topLeft(), QSize(area.width(), label->heightForWidth(label->width())));
+        const QFontMetrics m(label->font());
+        return QRect(area.topLeft(), QSize(m.horizontalAdvance(label->text()), m.height()));
+    }
+    if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w)) {
+        // The indicator and the text beside it, without the focus frame's margin.
+        const int height = QFontMetrics(w->font()).height();
+        return QRect(w->x(), w->y() + (w->height() - height) / 2, w->sizeHint().width(), height);
+    }
+    if (auto *button = qobject_cast<QPushButton *>(w)) {
+        const QFontMetrics m(button->font());
+        const QSize text(m.horizontalAdvance(button->text()), m.height());
+        return QRect(button->geometry().center() - QPoint(text.width() / 2, text.height() / 2), text);
+    }
+    return {};
+}
+
+QString describe(QWidget *w, const QRect &r)
+{
+    return QStringLiteral("%1: text %2x%3 at %4,%5 in %6x%7 at %8,%9")
+        .arg(w->objectName()).arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y())
+        .arg(w->width()).arg(w->height()).arg(w->x()).arg(w->y());
+}
+} // namespace
+
+class TestAppearance : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestLauncher> t;
+
+    // The window to look at, open and laid out, with `page` of the help dialog showing.
+    QWidget *open(const QString &window, int page)
+    {
+        QWidget *w = nullptr;
+        if (window == QLatin1String("main")) {
+            t->writeSettings("Win 2000/NT/XP\r\n");
+            t->start();
+            w = t->prompt();
+        } else if (window == QLatin1String("selectwinver")) {
+            t->start();
+            w = t->loaded(QStringLiteral("selectwinver"));
+        } else {
+            t->writeSettings("Win 2000/NT/XP\r\n");
+            t->start();
+            w = t->platform.windows().window(window);
+            w->show();
+            control<QTabWidget>(w, "SSTab1")->setCurrentIndex(page);
+        }
+        return w && QTest::qWaitForWindowExposed(w) ? w : nullptr;
+    }
+    // The controls a player can see: shown and inside the window.
+    static QList<QWidget *> seen(QWidget *window)
+    {
+        QList<QWidget *> result;
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (w->isVisibleTo(window) && !w->objectName().startsWith(QLatin1String("qt_"))
+                && window->rect().intersects(QRect(w->mapTo(window, QPoint(0, 0)), w->size())))
+                result << w;
+        }
+        return result;
+    }
+
+private slots:
+    // Each test starts from an empty game folder, the launcher not started yet.
+    void init() { t = std::make_unique<TestLauncher>(); }
+    void cleanup()
+    {
+        t.reset();
+        QVERIFY2(visibleWindows().isEmpty(), qPrintable(visibleWindows()));
+    }
+
+    void windows_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("page");
+        QTest::newRow("the launch prompt") << "main" << -1;
+        QTest::newRow("the version selection") << "selectwinver" << -1;
+        QTest::newRow("the help dialog's first tab") << "frmAbout" << 0;
+        QTest::newRow("the help dialog's 95/98/Me tab") << "frmAbout" << 1;
+        QTest::newRow("the help dialog's 2000/NT/XP tab") << "frmAbout" << 2;
+    }
+
+    void everyTextFitsAndNoneOverlaps_data() { windows_data(); }
+    void everyTextFitsAndNoneOverlaps()
+    {
+        QFETCH(QString, window);
+        QFETCH(int, page);
+        QWidget *w = open(window, page);
+        QVERIFY(w);
+        const QList<QWidget *> controls = seen(w);
+        for (QWidget *c : controls) {
+            const QRect ink = inkOf(c);
+            if (ink.isEmpty())
+                continue;
+            QVERIFY2(c->geometry().contains(ink), qPrintable(QStringLiteral("cut off: ") + describe(c, ink)));
+            for (QWidget *other : controls) {
+                if (other == c || other->parentWidget() != c->parentWidget())
+                    continue;
+                const QRect otherInk = inkOf(other);
+                QVERIFY2(otherInk.isEmpty() || !ink.intersects(otherInk),
+                         qPrintable(QStringLiteral("overlap: ") + describe(c, ink) + QStringLiteral(" and ") + describe(other, otherInk)));
+            }
+        }
+    }
+
+    void everyControlHasAName_data() { windows_data(); }
+    void everyControlHasAName()
+    {
+        QFETCH(QString, window);
+        QFETCH(int, page);
+        QWidget *w = open(window, page);
+        QVERIFY(w);
+        for (QWidget *c : seen(w)) {
+            if (!qobject_cast<QAbstractButton *>(c) && !qobject_cast<QLabel *>(c) && c->focusPolicy() == Qt::NoFocus)
+                continue;
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(c);
+            QVERIFY(a);
+            QVERIFY2(!a->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(c->objectName()));
+        }
+        if (window == QLatin1String("main")) {
+            QAccessibleInterface *mark = QAccessible::queryAccessibleInterface(control(w, "Label2"));
+            QCOMPARE(mark->text(QAccessible::Name), QStringLiteral("Help"));
+        }
+    }
+};
+
+QTEST_MAIN(TestAppearance)
+#include "tst_appearance.moc"
