@@ -180,16 +180,24 @@ private slots:
         QTest::addColumn<int>("changed"); // which box is clicked or set
         QTest::addColumn<QString>("how"); // "click", or "set" / "clear" by code
         QTest::addColumn<int>("after");
-        QTest::newRow("clicking the first of two clear boxes checks it") << 0 << 1 << "click" << 1;
-        QTest::newRow("clicking the second of two clear boxes checks it") << 0 << 2 << "click" << 2;
-        QTest::newRow("clicking the other box moves the check") << 1 << 2 << "click" << 2;
-        QTest::newRow("clicking the other box moves the check back") << 2 << 1 << "click" << 1;
-        QTest::newRow("clicking the checked first box moves the check away") << 1 << 1 << "click" << 2;
-        QTest::newRow("clicking the checked second box moves the check away") << 2 << 2 << "click" << 1;
-        QTest::newRow("setting a box by code clears the other") << 1 << 2 << "set" << 2;
-        QTest::newRow("clearing the checked box by code checks the other") << 2 << 2 << "clear" << 1;
-        QTest::newRow("setting the checked box again changes nothing") << 1 << 1 << "set" << 1;
-        QTest::newRow("clearing a clear box runs no rule") << 0 << 2 << "clear" << 0;
+        QTest::addColumn<bool>("shown");  // by code, also before the dialog was ever shown
+        auto row = [](const char *name, int before, int changed, const char *how, int after) {
+            const bool byCode = qstrcmp(how, "click") != 0;
+            QTest::newRow(name) << before << changed << QString::fromLatin1(how) << after << true;
+            if (byCode)
+                QTest::newRow(qPrintable(QStringLiteral("%1, never shown").arg(QLatin1String(name))))
+                    << before << changed << QString::fromLatin1(how) << after << false;
+        };
+        row("clicking the first of two clear boxes checks it", 0, 1, "click", 1);
+        row("clicking the second of two clear boxes checks it", 0, 2, "click", 2);
+        row("clicking the other box moves the check", 1, 2, "click", 2);
+        row("clicking the other box moves the check back", 2, 1, "click", 1);
+        row("clicking the checked first box moves the check away", 1, 1, "click", 2);
+        row("clicking the checked second box moves the check away", 2, 2, "click", 1);
+        row("setting a box by code clears the other", 1, 2, "set", 2);
+        row("clearing the checked box by code checks the other", 2, 2, "clear", 1);
+        row("setting the checked box again changes nothing", 1, 1, "set", 1);
+        row("clearing a clear box runs no rule", 0, 2, "clear", 0);
     }
     void atMostOneBoxIsChecked()
     {
@@ -197,6 +205,7 @@ private slots:
         QFETCH(int, changed);
         QFETCH(QString, how);
         QFETCH(int, after);
+        QFETCH(bool, shown);
         HelpDialog help(t->platform);
         help.load();
         QVERIFY(!help.check1() && !help.check2());
@@ -204,6 +213,8 @@ private slots:
             help.setCheck1(true);
         if (before == 2)
             help.setCheck2(true);
+        if (shown)
+            help.show();
         if (how == QLatin1String("click"))
             box(&help, changed)->click();
         else if (changed == 1)
@@ -212,6 +223,11 @@ private slots:
             help.setCheck2(how == QLatin1String("set"));
         QCOMPARE(help.check1(), after == 1);
         QCOMPARE(help.check2(), after == 2);
+        if (!shown)
+            help.show();
+        // What the player sees agrees.
+        QCOMPARE(box(&help, 1)->isChecked(), after == 1);
+        QCOMPARE(box(&help, 2)->isChecked(), after == 2);
     }
 
     void okStoresASwitchedMinimizer_data()

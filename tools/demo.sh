@@ -3,7 +3,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/install-deps.sh"
-"$top/tools/build.sh" -DBUILD_TESTING=OFF
+"$top/tools/build.sh"
 game="$top/build/demo-game"
 "$top/tools/stage-game.sh" "$top/build" "$game"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -4,7 +4,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/install-deps.sh"
-"$top/tools/build.sh" -DBUILD_TESTING=OFF >/dev/null
+"$top/tools/build.sh" >/dev/null
 out="$top/docs"
 mkdir -p "$out"
 scratch=$(mktemp -d)

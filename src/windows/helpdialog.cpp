@@ -40,12 +40,17 @@ void shrinkToFit(QLabel *label, int width)
 HelpDialog::HelpDialog(Platform &platform, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint),
-      ui(std::make_unique<Ui::HelpDialog>()),
       m_platform(platform)
 {
+    setFixedSize(382, 237); // the form's size, so the dialog is placed right before it is built
+    setWindowIcon(QIcon(QStringLiteral(":/orvalet.png")));
+}
+
+void HelpDialog::buildForm()
+{
+    ui = std::make_unique<Ui::HelpDialog>();
     ui->setupUi(this);
     setFixedSize(size());
-    setWindowIcon(QIcon(QStringLiteral(":/orvalet.png")));
 
     for (QLabel *label : {ui->lblTitle, ui->lblDescription, ui->lblDisclaimer}) {
         QPalette palette = label->palette();
@@ -58,8 +63,10 @@ HelpDialog::HelpDialog(Platform &platform, QWidget *parent)
     ui->Check1->setFont(boxFont);
     ui->Check2->setFont(boxFont);
 
-    const QString contact = m_platform.info().contact;
-    ui->lblDescription->setText(HelpTexts::description(contact));
+    const AppInfo &info = m_platform.info();
+    ui->lblVersion->setText(QStringLiteral("Version ") + info.versionText());
+    ui->lblTitle->setText(info.title);
+    ui->lblDescription->setText(HelpTexts::description(info.contact));
     ui->lblDisclaimer->setText(HelpTexts::disclaimer());
     shrinkToFit(ui->lblDescription, ui->lblDescription->width());
     // The readme notes run up to their tab's check box.
@@ -77,9 +84,18 @@ HelpDialog::HelpDialog(Platform &platform, QWidget *parent)
     setTabOrder(ui->Check1, ui->Check2);
     ui->cmdOK->setFocus();
 
+    ui->Check1->setChecked(m_check1);
+    ui->Check2->setChecked(m_check2);
     connect(ui->Check1, &QCheckBox::toggled, this, &HelpDialog::check1Changed);
     connect(ui->Check2, &QCheckBox::toggled, this, &HelpDialog::check2Changed);
     connect(ui->cmdOK, &QPushButton::clicked, this, &HelpDialog::okClicked);
+}
+
+void HelpDialog::setVisible(bool visible)
+{
+    if (visible && !ui)
+        buildForm();
+    QDialog::setVisible(visible);
 }
 
 HelpDialog::~HelpDialog() = default;
@@ -113,25 +129,40 @@ void HelpDialog::showEvent(QShowEvent *event)
 
 void HelpDialog::load()
 {
-    const AppInfo &info = m_platform.info();
-    setWindowTitle(QStringLiteral("About ") + info.title);
-    ui->lblVersion->setText(QStringLiteral("Version ") + info.versionText());
-    ui->lblTitle->setText(info.title);
+    // The version and title labels are filled in when the form is built.
+    setWindowTitle(QStringLiteral("About ") + m_platform.info().title);
 }
 
-bool HelpDialog::check1() const { return ui->Check1->isChecked(); }
-bool HelpDialog::check2() const { return ui->Check2->isChecked(); }
-void HelpDialog::setCheck1(bool checked) { ui->Check1->setChecked(checked); }
-void HelpDialog::setCheck2(bool checked) { ui->Check2->setChecked(checked); }
+bool HelpDialog::check1() const { return m_check1; }
+bool HelpDialog::check2() const { return m_check2; }
 
+void HelpDialog::setCheck1(bool checked)
+{
+    if (ui)
+        ui->Check1->setChecked(checked);
+    else if (checked != m_check1)
+        check1Changed(checked);
+}
+
+void HelpDialog::setCheck2(bool checked)
+{
+    if (ui)
+        ui->Check2->setChecked(checked);
+    else if (checked != m_check2)
+        check2Changed(checked);
+}
+
+// The box rule: once either box is set, exactly one is checked.
 void HelpDialog::check1Changed(bool checked)
 {
-    ui->Check2->setChecked(!checked);
+    m_check1 = checked;
+    setCheck2(!checked);
 }
 
 void HelpDialog::check2Changed(bool checked)
 {
-    ui->Check1->setChecked(!checked);
+    m_check2 = checked;
+    setCheck1(!checked);
 }
 
 void HelpDialog::keyPressEvent(QKeyEvent *event)

@@ -16,6 +16,7 @@ public:
     ~HelpDialog() override;
 
     void load();
+    void setVisible(bool visible) override;
 
     bool check1() const;
     bool check2() const;
@@ -27,6 +28,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The form is built when the dialog is first shown: most runs never open it, and the
+    // launcher must be on screen at once.
+    void buildForm();
     void check1Changed(bool checked);
     void check2Changed(bool checked);
     void okClicked();
@@ -34,5 +38,8 @@ private:
 
     std::unique_ptr<Ui::HelpDialog> ui;
     Platform &m_platform;
+    // The boxes' states until the form is built.
+    bool m_check1 = false;
+    bool m_check2 = false;
     bool m_tabContentsPlaced = false;
 };
