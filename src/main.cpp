@@ -3,14 +3,41 @@
 #include "windows/launcher.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// The icon as raw 32x32 premultiplied ARGB: decoding an image file would load Qt's image
+// plugins, which costs the launcher more start-up time than anything else it does.
+QIcon programIcon()
+{
+    QFile file(QStringLiteral(":/orvalet-32.argb"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray pixels = file.readAll();
+    if (pixels.size() != 32 * 32 * 4)
+        return {};
+    const QImage image(reinterpret_cast<const uchar *>(pixels.constData()), 32, 32,
+                       QImage::Format_ARGB32_Premultiplied);
+    return QIcon(QPixmap::fromImage(image));
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // Qt's own event loop rather than GLib's: its timers wake to the microsecond, not the
+    // next millisecond, and it starts a little lighter.
+    qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
+    qunsetenv("QT_NO_GLIB"); // not for the programs the launcher starts
     // The launcher ends only where it means to, whichever of its windows is open.
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvalet.png")));
+    QApplication::setWindowIcon(programIcon());
 
     QtMessageBoxes messages;
     DetachedPrograms programs;
@@ -24,7 +51,10 @@ int main(int argc, char *argv[])
                       });
     Launcher::registerWindows(platform);
     Launcher::start(platform);
-    if (ended)
-        return status; // ended before the event loop ran, e.g. by a start-up failure
-    return app.exec();
+    if (!ended)
+        status = app.exec();
+    // Nothing is left to save and the started programs run on their own: leave at once
+    // rather than tear down every widget and the toolkit while the player waits.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

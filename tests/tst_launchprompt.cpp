@@ -41,7 +41,7 @@ private:
     {
         return t->directory() + QStringLiteral("/Orvalet/DATA_%1.zlk").arg(n);
     }
-    QTimer *timer(const char *name) { return t->prompt()->findChild<QTimer *>(QString::fromLatin1(name)); }
+    StepTimer *timer(const char *name) { return t->prompt()->findChild<StepTimer *>(QString::fromLatin1(name)); }
     void clickYes() { control<QPushButton>(t->prompt(), "Command1")->click(); }
 
 private slots:
@@ -161,11 +161,10 @@ private slots:
         QFETCH(int, minimizerNumber);
         QFETCH(QString, loadingLine);
         LaunchPrompt *prompt = startWith(settings);
-        QTimer *gameTimer = timer("Timer1");
-        QTimer *endTimer = timer("Timer2");
-        for (QTimer *each : {gameTimer, endTimer}) {
+        StepTimer *gameTimer = timer("Timer1");
+        StepTimer *endTimer = timer("Timer2");
+        for (StepTimer *each : {gameTimer, endTimer}) {
             QCOMPARE(each->interval(), 2000);
-            QCOMPARE(each->timerType(), Qt::PreciseTimer);
             QVERIFY(!each->isActive());
         }
 

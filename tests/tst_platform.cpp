@@ -1,8 +1,11 @@
 #include "platform/platformerror.h"
 #include "platform/programs.h"
+#include "platform/steptimer.h"
 #include "support/testlauncher.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,6 +105,38 @@ private slots:
         QTest::qWait(200);
         QVERIFY2(!QFileInfo::exists(marker), "the file was handed to a shell");
         QVERIFY(logOf(m_dir->path()).isEmpty());
+    }
+
+    void aStepTimerNeverEndsItsIntervalEarly_data()
+    {
+        QTest::addColumn<int>("interval");
+        QTest::newRow("shorter than its final step") << 20;
+        QTest::newRow("longer than its final step") << 120;
+    }
+    void aStepTimerNeverEndsItsIntervalEarly()
+    {
+        QFETCH(int, interval);
+        StepTimer timer(interval, nullptr);
+        QSignalSpy ticks(&timer, &StepTimer::timeout);
+        QList<qint64> at;
+        QElapsedTimer clock;
+        connect(&timer, &StepTimer::timeout, this, [&] {
+            at << clock.nsecsElapsed();
+            if (at.size() == 3)
+                timer.stop();
+        });
+        clock.start();
+        timer.start();
+        QVERIFY(timer.isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!timer.isActive(), 5000);
+        QCOMPARE(ticks.size(), 3);
+        // Each tick comes a whole interval after the one before, or later.
+        for (int i = 0; i < at.size(); ++i) {
+            const qint64 since = at[i] - (i ? at[i - 1] : 0);
+            QVERIFY2(since >= qint64(interval) * 1000000, qPrintable(QString::number(since)));
+        }
+        QTest::qWait(interval * 2);
+        QCOMPARE(ticks.size(), 3);
     }
 
     void aFailureNoHandlerTrapsEndsInTheDefaultReport()

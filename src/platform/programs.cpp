@@ -2,12 +2,69 @@
 
 #include "platform/platformerror.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #ifdef Q_OS_WIN
+#include <QProcess>
 #include <windows.h>
+#else
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <spawn.h>
+extern char **environ;
 #endif
+
+namespace {
+#ifdef Q_OS_WIN
+void startProgram(const QFileInfo &file)
+{
+    QProcess process;
+    process.setProgram(file.absoluteFilePath());
+    process.setArguments({});
+    process.setWorkingDirectory(file.absolutePath());
+    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
+        args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
+        args->startupInfo->wShowWindow = SW_SHOWMINIMIZED;
+    });
+    if (!process.startDetached())
+        throw PlatformError(QStringLiteral("Could not start %1: %2").arg(file.filePath(), process.errorString()));
+}
+#else
+// posix_spawn rather than QProcess: it does not copy the launcher's memory map for the
+// child, so the program is running a few milliseconds sooner, and it still reports a
+// program the system will not run. The child gets a session of its own, so it outlives the
+// launcher and whatever terminal started it.
+void startProgram(const QFileInfo &file)
+{
+    const QByteArray program = QFile::encodeName(file.absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(file.absolutePath());
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t mask;
+    sigemptyset(&mask);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    sigaddset(&mask, SIGPIPE);
+    sigaddset(&mask, SIGCHLD);
+    posix_spawnattr_setsigdefault(&attributes, &mask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    char *const argv[] = {const_cast<char *>(program.constData()), nullptr};
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, program.constData(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        throw PlatformError(QStringLiteral("Could not start %1: %2")
+                                .arg(file.filePath(), QString::fromLocal8Bit(std::strerror(error))));
+}
+#endif
+} // namespace
 
 void DetachedPrograms::start(const QString &path)
 {
@@ -16,18 +73,5 @@ void DetachedPrograms::start(const QString &path)
         throw PlatformError(QStringLiteral("File not found: %1").arg(path));
     if (!file.isFile() || !file.isExecutable())
         throw PlatformError(QStringLiteral("Not a program: %1").arg(path));
-
-    QProcess process;
-    process.setProgram(file.absoluteFilePath());
-    process.setArguments({});
-    // The programs expect to run from their own folder, as they would from a shortcut.
-    process.setWorkingDirectory(file.absolutePath());
-#ifdef Q_OS_WIN
-    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
-        args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
-        args->startupInfo->wShowWindow = SW_SHOWMINIMIZED;
-    });
-#endif
-    if (!process.startDetached())
-        throw PlatformError(QStringLiteral("Could not start %1: %2").arg(path, process.errorString()));
+    startProgram(file);
 }

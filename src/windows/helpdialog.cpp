@@ -43,7 +43,6 @@ HelpDialog::HelpDialog(Platform &platform, QWidget *parent)
       m_platform(platform)
 {
     setFixedSize(382, 237); // the form's size, so the dialog is placed right before it is built
-    setWindowIcon(QIcon(QStringLiteral(":/orvalet.png")));
 }
 
 void HelpDialog::buildForm()

@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 #include "platform/platformerror.h"
+#include "platform/steptimer.h"
 #include "setting/versionsetting.h"
 #include "windows/helpdialog.h"
 #include "windows/texts.h"
@@ -11,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
-#include <QTimer>
 
 namespace {
 const QString minimizer9x = QStringLiteral("/Orvalet/DATA_1.zlk");
@@ -24,8 +24,8 @@ LaunchPrompt::LaunchPrompt(Platform &platform, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui(std::make_unique<Ui::LaunchPrompt>()),
       m_platform(platform),
-      m_gameTimer(new QTimer(this)),
-      m_endTimer(new QTimer(this))
+      m_gameTimer(new StepTimer(stepDelayMs, this)),
+      m_endTimer(new StepTimer(stepDelayMs, this))
 {
     ui->setupUi(this);
     setFixedSize(size());
@@ -33,10 +33,6 @@ LaunchPrompt::LaunchPrompt(Platform &platform, QWidget *parent)
     ui->Command1->setFocus();
     ui->Label2->installEventFilter(this);
 
-    for (QTimer *timer : {m_gameTimer, m_endTimer}) {
-        timer->setTimerType(Qt::PreciseTimer);
-        timer->setInterval(stepDelayMs);
-    }
     m_gameTimer->setObjectName(QStringLiteral("Timer1"));
     m_endTimer->setObjectName(QStringLiteral("Timer2"));
 
@@ -46,8 +42,8 @@ LaunchPrompt::LaunchPrompt(Platform &platform, QWidget *parent)
 
     connect(ui->Command1, &QPushButton::clicked, this, &LaunchPrompt::yesClicked);
     connect(ui->Command2, &QPushButton::clicked, this, &LaunchPrompt::noClicked);
-    connect(m_gameTimer, &QTimer::timeout, this, &LaunchPrompt::gameStep);
-    connect(m_endTimer, &QTimer::timeout, this, &LaunchPrompt::endStep);
+    connect(m_gameTimer, &StepTimer::timeout, this, &LaunchPrompt::gameStep);
+    connect(m_endTimer, &StepTimer::timeout, this, &LaunchPrompt::endStep);
 }
 
 LaunchPrompt::~LaunchPrompt() = default;

@@ -5,7 +5,7 @@
 #include <memory>
 
 class Platform;
-class QTimer;
+class StepTimer;
 namespace Ui { class LaunchPrompt; }
 
 // The first window: asks whether to start the game with the minimizer for the stored
@@ -52,8 +52,8 @@ private:
 
     std::unique_ptr<Ui::LaunchPrompt> ui;
     Platform &m_platform;
-    QTimer *m_gameTimer;
-    QTimer *m_endTimer;
+    StepTimer *m_gameTimer;
+    StepTimer *m_endTimer;
     QStringList m_status;
     bool m_helpMarkVisited = false;
     bool m_firstRunTaken = false;

@@ -2,7 +2,7 @@
 // Small helpers for looking into the launcher's windows by their control names.
 #include <QMetaObject>
 #include <QRect>
-#include <QTimer>
+#include "platform/steptimer.h"
 #include <QWidget>
 
 template<class W = QWidget>
@@ -12,7 +12,7 @@ W *control(QWidget *window, const char *name)
 }
 
 // One tick of a launcher timer, as if its interval had run out.
-inline void tick(QTimer *timer)
+inline void tick(StepTimer *timer)
 {
     QMetaObject::invokeMethod(timer, "timeout");
 }
