@@ -108,6 +108,20 @@ private:
     }
     // Starts the launcher, by default the one in the game folder, as root would or as an
     // ordinary user.
+    QStringList programsStarted() const
+    {
+        QStringList names;
+        for (const Start &start : starts())
+            names << start.program;
+        return names;
+    }
+    // The launcher has ended by itself with status 0 after starting these, in this order.
+    void endedAfterStarting(const QStringList &programs)
+    {
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+        QCOMPARE(programsStarted(), programs);
+    }
     void launch(QString program = QString(), bool unprivileged = false)
     {
         if (program.isEmpty())
@@ -268,12 +282,7 @@ private slots:
         QVERIFY(!window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$")).isEmpty());
 
         click(prompt, 15 + 48, 15 + 9); // Yes
-        waitForEnd();
-        QCOMPARE(m_launcher->exitCode(), 0);
-        const QList<Start> s = starts();
-        QCOMPARE(s.size(), 2);
-        QCOMPARE(s[0].program, QStringLiteral("DATA_2.zlk"));
-        QCOMPARE(s[1].program, QStringLiteral("VEVEDA.exe"));
+        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
     }
 
     void theWholeRoadWorksFromTheKeyboard()
@@ -306,10 +315,7 @@ private slots:
         QTRY_VERIFY(!visible(QStringLiteral("^About Zelk Orvalet$")));
 
         keys(prompt, {QStringLiteral("space")}); // Yes has the focus
-        waitForEnd();
-        QCOMPARE(m_launcher->exitCode(), 0);
-        QCOMPARE(starts().size(), 2);
-        QCOMPARE(starts().first().program, QStringLiteral("DATA_2.zlk"));
+        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
     }
 
     void theGameFolderMayBeCalledAnything_data()
@@ -327,12 +333,7 @@ private slots:
         const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer"));
         QVERIFY(!prompt.isEmpty());
         click(prompt, 15 + 48, 15 + 9); // Yes
-        waitForEnd();
-        QCOMPARE(m_launcher->exitCode(), 0);
-        const QList<Start> s = starts();
-        QCOMPARE(s.size(), 2);
-        QCOMPARE(s[0].program, QStringLiteral("DATA_2.zlk"));
-        QCOMPARE(s[1].program, QStringLiteral("VEVEDA.exe"));
+        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
         QVERIFY(!QFile::exists(m_game + QStringLiteral("/x")) && !QFile::exists(QStringLiteral("x")));
     }
 
@@ -346,10 +347,7 @@ private slots:
         const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 95/98/Me vers\\.\\)$"));
         QVERIFY(!prompt.isEmpty());
         click(prompt, 15 + 48, 15 + 9); // Yes
-        waitForEnd();
-        QCOMPARE(m_launcher->exitCode(), 0);
-        QCOMPARE(starts().size(), 2);
-        QCOMPARE(starts().first().program, QStringLiteral("DATA_1.zlk"));
+        endedAfterStarting({QStringLiteral("DATA_1.zlk"), QStringLiteral("VEVEDA.exe")});
     }
 
     void aProgramThatCannotRunEndsTheLauncherAfterTheMessage_data()
@@ -401,10 +399,7 @@ private slots:
         dismiss(error);
         waitForEnd();
         QCOMPARE(m_launcher->exitCode(), 1);
-        QStringList programs;
-        for (const Start &s : starts())
-            programs << s.program;
-        QCOMPARE(programs, started);
+        QCOMPARE(programsStarted(), started);
         QVERIFY(!QFile::exists(m_game + QStringLiteral("/ran")));
     }
 
