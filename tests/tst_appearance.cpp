@@ -1,6 +1,6 @@
 // Every text in the three windows fits its control and overlaps no other text, and every
 // control has a name for assistive tools. Run at several scale factors (QT_SCALE_FACTOR).
-#include "support/testlauncher.h"
+#include "support/launcherfixture.h"
 #include "support/widgets.h"
 #include "windows/helpdialog.h"
 #include "windows/launchprompt.h"
@@ -52,12 +52,11 @@ QString describe(QWidget *w, const QRect &r)
 }
 } // namespace
 
-class TestAppearance : public QObject
+class TestAppearance : public LauncherFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestLauncher> t;
 
     // The window to look at, open and laid out, with `page` of the help dialog showing.
     QWidget *open(const QString &window, int page)
@@ -92,14 +91,6 @@ private:
     }
 
 private slots:
-    // Each test starts from an empty game folder, the launcher not started yet.
-    void init() { t = std::make_unique<TestLauncher>(); }
-    void cleanup()
-    {
-        t.reset();
-        QVERIFY2(visibleWindows().isEmpty(), qPrintable(visibleWindows()));
-    }
-
     void windows_data()
     {
         QTest::addColumn<QString>("window");

@@ -1,4 +1,4 @@
-#include "support/testlauncher.h"
+#include "support/launcherfixture.h"
 #include "support/widgets.h"
 #include "windows/helpdialog.h"
 #include "windows/launchprompt.h"
@@ -21,12 +21,11 @@ const QByteArray stored9x("Win 95/98/Me\r\n");
 const QByteArray storedNt("Win 2000/NT/XP\r\n");
 } // namespace
 
-class TestHelpDialog : public QObject
+class TestHelpDialog : public LauncherFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestLauncher> t;
 
     HelpDialog *openHelp()
     {
@@ -45,14 +44,6 @@ private:
     static QCheckBox *box(QWidget *help, int n) { return control<QCheckBox>(help, n == 1 ? "Check1" : "Check2"); }
 
 private slots:
-    // Each test starts from an empty game folder, the launcher not started yet.
-    void init() { t = std::make_unique<TestLauncher>(); }
-    void cleanup()
-    {
-        t.reset();
-        QVERIFY2(visibleWindows().isEmpty(), qPrintable(visibleWindows()));
-    }
-
     void isLaidOutAsDesigned_data()
     {
         QTest::addColumn<QString>("name");

@@ -2,7 +2,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "setting/versionsetting.h"
-#include "support/testlauncher.h"
+#include "support/launcherfixture.h"
 #include "support/widgets.h"
 #include "windows/helpdialog.h"
 #include "windows/launchprompt.h"
@@ -23,12 +23,11 @@ const QString welcome =
     QStringLiteral("Thanks for installing Orvalet V0.2.0 Please select you win version.");
 } // namespace
 
-class TestLaunchPrompt : public QObject
+class TestLaunchPrompt : public LauncherFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestLauncher> t;
 
     LaunchPrompt *startWith(const QByteArray &settings)
     {
@@ -45,14 +44,6 @@ private:
     void clickYes() { control<QPushButton>(t->prompt(), "Command1")->click(); }
 
 private slots:
-    // Each test starts from an empty game folder, the launcher not started yet.
-    void init() { t = std::make_unique<TestLauncher>(); }
-    void cleanup()
-    {
-        t.reset();
-        QVERIFY2(visibleWindows().isEmpty(), qPrintable(visibleWindows()));
-    }
-
     void isLaidOutAsDesigned_data()
     {
         QTest::addColumn<QString>("name");
