@@ -13,7 +13,7 @@
 
 namespace {
 // The icon as raw 32x32 premultiplied ARGB: decoding an image file would load Qt's image
-// plugins, which costs the launcher more start-up time than anything else it does.
+// plugins, a noticeable part of the launcher's start-up time.
 QIcon programIcon()
 {
     QFile file(QStringLiteral(":/orvalet-32.argb"));

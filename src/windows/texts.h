@@ -8,7 +8,6 @@ inline const QString messageTitle = QStringLiteral("Orvalet V0.2.0");
 inline const QString errorTitle = QStringLiteral("Error");
 inline const QString warningTitle = QStringLiteral("Warning");
 
-inline const QString promptCaption = QStringLiteral("Start Zelk MP with minimizer?");
 inline QString promptCaptionFor(const QString &version)
 {
     return QStringLiteral("Start Zelk MP with minimizer? (") + version + QStringLiteral(" vers.)");
