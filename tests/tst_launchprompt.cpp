@@ -182,6 +182,36 @@ private slots:
         QVERIFY(t->messages.shown.isEmpty());
     }
 
+    void eachStepCountsFromTheMomentItsProgramRuns()
+    {
+        LaunchPrompt *prompt = startWith("Win 2000/NT/XP\r\n");
+        StepTimer *gameTimer = timer("Timer1");
+        StepTimer *endTimer = timer("Timer2");
+        // Starts that report later, as through Wine.
+        t->programs.waiting = true;
+
+        clickYes();
+        QCOMPARE(prompt->statusLines(), QStringList{QStringLiteral("Loading Zelk Minimizer for win 2000/NT/XP")});
+        QCOMPARE(t->programs.started, QStringList{minimizer(2)});
+        QVERIFY(!gameTimer->isActive());
+        t->programs.finishStarts();
+        QVERIFY(gameTimer->isActive());
+
+        tick(gameTimer);
+        QCOMPARE(prompt->statusLines(), (QStringList{QStringLiteral("Loading Zelk MP"), QStringLiteral("Happy fragging!")}));
+        QCOMPARE(t->programs.started, (QStringList{minimizer(2), game()}));
+        QVERIFY(!gameTimer->isActive());
+        QVERIFY(!endTimer->isActive());
+        t->programs.finishStarts();
+        QVERIFY(endTimer->isActive());
+        QVERIFY(!t->exitStatus);
+
+        tick(endTimer);
+        QCOMPARE(t->exitStatus, 0);
+        QVERIFY(!endTimer->isActive());
+        QVERIFY(t->messages.shown.isEmpty());
+    }
+
     void theStatusLinesArePaintedFromTheTopLeft()
     {
         LaunchPrompt *prompt = startWith("Win 2000/NT/XP\r\n");
@@ -199,18 +229,31 @@ private slots:
     void aProgramThatCannotStartEndsTheLauncherAfterOneMessage_data()
     {
         QTest::addColumn<QString>("failing"); // "minimizer" or "game"
+        QTest::addColumn<QString>("reason");  // the start's own line for the player
+        QTest::addColumn<bool>("later");      // the failure is reported from the event loop
         QTest::addColumn<QStringList>("statusAtMessage");
-        QTest::newRow("a missing minimizer")
-            << QStringLiteral("minimizer") << QStringList{QStringLiteral("Loading Zelk Minimizer for win 2000/NT/XP")};
-        QTest::newRow("a missing game")
-            << QStringLiteral("game") << QStringList{QStringLiteral("Loading Zelk MP"), QStringLiteral("Happy fragging!")};
+        const QStringList minimizerLine{QStringLiteral("Loading Zelk Minimizer for win 2000/NT/XP")};
+        const QStringList gameLines{QStringLiteral("Loading Zelk MP"), QStringLiteral("Happy fragging!")};
+        const QString noWine = QStringLiteral("DATA_2.zlk is a Windows program; starting it needs Wine (packages "
+                                              "wine, and wine32 for 32-bit programs), or set WINE.");
+        const QString no32 = QStringLiteral("VEVEDA.exe is a 32-bit Windows program and did not start: the Wine "
+                                            "in use cannot run 32-bit programs (package wine32).");
+        QTest::newRow("a missing minimizer") << QStringLiteral("minimizer") << QString() << false << minimizerLine;
+        QTest::newRow("a missing game") << QStringLiteral("game") << QString() << false << gameLines;
+        QTest::newRow("a minimizer with no Wine to run it") << QStringLiteral("minimizer") << noWine << false
+                                                            << minimizerLine;
+        QTest::newRow("a game Wine started without running it") << QStringLiteral("game") << no32 << true
+                                                                << gameLines;
     }
     void aProgramThatCannotStartEndsTheLauncherAfterOneMessage()
     {
         QFETCH(QString, failing);
+        QFETCH(QString, reason);
+        QFETCH(bool, later);
         QFETCH(QStringList, statusAtMessage);
         LaunchPrompt *prompt = startWith("Win 2000/NT/XP\r\n");
         t->programs.failing << (failing == QLatin1String("game") ? game() : minimizer(2));
+        t->programs.failureReason = reason;
         QStringList status;
         bool gameTimerRanDuringMessage = true;
         t->messages.whileShown = [&](const ShownMessage &) {
@@ -218,12 +261,21 @@ private slots:
             gameTimerRanDuringMessage = timer("Timer1")->isActive();
         };
 
+        const bool gameFails = failing == QLatin1String("game");
+        t->programs.waiting = later && !gameFails;
         clickYes();
-        if (failing == QLatin1String("game"))
+        if (gameFails) {
+            t->programs.waiting = later;
             tick(timer("Timer1"));
+        }
+        if (later) {
+            QVERIFY(t->messages.shown.isEmpty());
+            t->programs.finishStarts();
+        }
 
         QCOMPARE(t->messages.shown.size(), 1);
-        QCOMPARE(t->messages.shown.first().text, fileNotFound);
+        // The message as it stands, then the start's own line when it has one.
+        QCOMPARE(t->messages.shown.first().text, reason.isEmpty() ? fileNotFound : fileNotFound + QLatin1Char('\n') + reason);
         QCOMPARE(t->messages.shown.first().title, QStringLiteral("Error"));
         QCOMPARE(t->messages.shown.first().icon, MessageBoxes::Icon::Critical);
         QCOMPARE(status, statusAtMessage);

@@ -158,8 +158,8 @@ QString needsWine(const QString &name)
 class WineStart final : public QObject
 {
 public:
-    WineStart(pid_t pid, const QByteArray &name, bool bits32, QSet<pid_t> before, Programs::Running running,
-              Programs::Failed failed, QObject *parent)
+    WineStart(pid_t pid, const QByteArray &name, bool bits32, QSet<pid_t> before, int limitMs,
+              Programs::Running running, Programs::Failed failed, QObject *parent)
         : QObject(parent), m_pid(pid), m_name(name), m_bits32(bits32), m_before(std::move(before)),
           m_running(std::move(running)), m_failed(std::move(failed))
     {
@@ -173,13 +173,14 @@ public:
             connect(m_poll, &QTimer::timeout, this, &WineStart::reap);
             m_poll->start(5);
         }
-        QTimer::singleShot(Wine::startLimitMs, this, [this] {
-            if (m_done)
-                return;
+        m_limit = new QTimer(this);
+        m_limit->setSingleShot(true);
+        connect(m_limit, &QTimer::timeout, this, [this, limitMs] {
             ::kill(m_pid, SIGKILL);
             fail(QStringLiteral("Wine did not start %1 within %2 seconds.")
-                     .arg(displayName()).arg(Wine::startLimitMs / 1000));
+                     .arg(displayName(), QString::number(limitMs / 1000.0)));
         });
+        m_limit->start(limitMs);
     }
     ~WineStart() override
     {
@@ -200,6 +201,7 @@ private:
             m_notifier->setEnabled(false);
         if (m_poll)
             m_poll->stop();
+        m_limit->stop();
         if (m_done) {
             deleteLater();
             return;
@@ -221,8 +223,7 @@ private:
     void lookForProgram()
     {
         if (!(wineProcessesNamed(m_name) - m_before).isEmpty()) {
-            m_done = true;
-            m_running();
+            report(std::move(m_running));
             deleteLater();
             return;
         }
@@ -238,14 +239,21 @@ private:
 
     void fail(const QString &reason)
     {
+        report([failed = std::move(m_failed), reason] { failed(reason); });
+    }
+    // From the event loop, in the long-lived parent: a report may open a modal box, in whose
+    // loop this watcher ends.
+    void report(std::function<void()> call)
+    {
         m_done = true;
-        m_failed(reason);
+        QTimer::singleShot(0, parent(), std::move(call));
     }
 
     pid_t m_pid;
     int m_pidfd = -1;
     QSocketNotifier *m_notifier = nullptr;
     QTimer *m_poll = nullptr;
+    QTimer *m_limit;
     QByteArray m_name;
     bool m_bits32;
     QSet<pid_t> m_before;
@@ -278,5 +286,5 @@ void WineStarts::start(const QString &path, bool bits32, Programs::Running runni
         failed(needsWine(QFile::decodeName(name)));
         return;
     }
-    new WineStart(pid, name, bits32, std::move(before), std::move(running), std::move(failed), this);
+    new WineStart(pid, name, bits32, std::move(before), m_limitMs, std::move(running), std::move(failed), this);
 }

@@ -40,7 +40,12 @@ class WineStarts final : public QObject
     Q_OBJECT
 
 public:
+    explicit WineStarts(int limitMs = Wine::startLimitMs) : m_limitMs(limitMs) {}
+
     // `bits32`: the program is a 32-bit one, which a Wine without its 32-bit part starts
     // without a word and without running it.
     void start(const QString &path, bool bits32, Programs::Running running, Programs::Failed failed);
+
+private:
+    int m_limitMs;
 };
