@@ -4,6 +4,7 @@
 #include "support/widgets.h"
 #include "windows/helpdialog.h"
 #include "windows/launchprompt.h"
+#include "windows/versionselection.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -57,7 +58,6 @@ class TestAppearance : public LauncherFixture
     Q_OBJECT
 
 private:
-
     // The window to look at, open and laid out, with `page` of the help dialog showing.
     QWidget *open(const QString &window, int page)
     {
@@ -68,11 +68,11 @@ private:
             w = t->prompt();
         } else if (window == QLatin1String("selectwinver")) {
             t->start();
-            w = t->loaded(QStringLiteral("selectwinver"));
+            w = t->loaded(WindowNames::selection);
         } else {
             t->writeSettings("Win 2000/NT/XP\r\n");
             t->start();
-            w = t->platform.windows().window(window);
+            w = t->platform.windows().window(WindowNames::help);
             w->show();
             control<QTabWidget>(w, "SSTab1")->setCurrentIndex(page);
         }

@@ -30,7 +30,7 @@ private:
     HelpDialog *openHelp()
     {
         QTest::mouseClick(control(t->prompt(), "Label2"), Qt::LeftButton, {}, QPoint(3, 6));
-        auto *help = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        auto *help = t->loaded(WindowNames::help);
         if (help && !QTest::qWaitForWindowExposed(help))
             return nullptr;
         return help;
@@ -244,7 +244,7 @@ private slots:
             box(help, chosen)->click();
         std::optional<bool> visible;
         t->messages.whileShown = [&](const ShownMessage &) {
-            visible = t->loaded(QStringLiteral("frmAbout")) && t->loaded(QStringLiteral("frmAbout"))->isVisible();
+            visible = t->loaded(WindowNames::help) && t->loaded(WindowNames::help)->isVisible();
         };
 
         control<QPushButton>(help, "cmdOK")->click();
@@ -257,7 +257,7 @@ private slots:
         const QString version = QString::fromLatin1(storedAfter.chopped(2));
         QCOMPARE(t->prompt()->windowTitle(), QStringLiteral("Start Zelk MP with minimizer? (%1 vers.)").arg(version));
         QCOMPARE(visibleWindows(), QStringLiteral("main"));
-        QVERIFY(!t->loaded(QStringLiteral("frmAbout")));
+        QVERIFY(!t->loaded(WindowNames::help));
 
         control<QPushButton>(t->prompt(), "Command1")->click();
         QCOMPARE(t->programs.started, QStringList{t->directory() + QStringLiteral("/Orvalet/DATA_%1.zlk").arg(chosen)});
@@ -284,7 +284,7 @@ private slots:
             QCOMPARE(t->settingsBytes(), stored9x);
             QVERIFY(t->messages.shown.isEmpty());
         }
-        QVERIFY(!t->loaded(QStringLiteral("frmAbout")));
+        QVERIFY(!t->loaded(WindowNames::help));
         t->messages.shown.clear();
 
         HelpDialog *again = openHelp();
@@ -297,7 +297,7 @@ private slots:
         control<QPushButton>(again, "cmdOK")->click();
         QCOMPARE(t->settingsBytes(), before);
         QCOMPARE(t->messages.texts(), QStringList{saved});
-        QVERIFY(!t->loaded(QStringLiteral("frmAbout")));
+        QVERIFY(!t->loaded(WindowNames::help));
     }
 
     void enterAndEscPressOk_data()
@@ -316,7 +316,7 @@ private slots:
         QTest::keyClick(help, Qt::Key(key));
         QCOMPARE(t->settingsBytes(), storedNt);
         QCOMPARE(t->messages.texts(), QStringList{saved});
-        QVERIFY(!t->loaded(QStringLiteral("frmAbout")));
+        QVERIFY(!t->loaded(WindowNames::help));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "support/widgets.h"
 #include "windows/helpdialog.h"
 #include "windows/launchprompt.h"
+#include "windows/versionselection.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -100,8 +101,8 @@ private slots:
         QVERIFY(prompt->isVisible());
         QCOMPARE(prompt->windowTitle(), caption);
         QVERIFY(t->messages.shown.isEmpty());
-        QVERIFY(!t->loaded(QStringLiteral("selectwinver")));
-        auto *help = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        QVERIFY(!t->loaded(WindowNames::selection));
+        auto *help = t->loaded(WindowNames::help);
         QCOMPARE(help != nullptr, checkedBox != 0);
         if (help) {
             QVERIFY(!help->isVisible());
@@ -292,11 +293,11 @@ private slots:
     {
         LaunchPrompt *prompt = startWith("Win 2000/NT/XP\r\n");
         QVERIFY(QTest::qWaitForWindowExposed(prompt));
-        auto *hidden = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        auto *hidden = t->loaded(WindowNames::help);
         QVERIFY(hidden && !hidden->isVisible());
 
         QTest::mouseClick(control(prompt, "Label2"), Qt::LeftButton, {}, QPoint(3, 6));
-        auto *help = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        auto *help = t->loaded(WindowNames::help);
         QCOMPARE(help, hidden);
         QVERIFY(help->isVisible());
         QVERIFY(!help->isModal());
@@ -304,7 +305,7 @@ private slots:
         QVERIFY(prompt->isVisible());
 
         QTest::mouseClick(control(prompt, "Label2"), Qt::LeftButton, {}, QPoint(3, 6));
-        QCOMPARE(t->loaded<HelpDialog>(QStringLiteral("frmAbout")), help);
+        QCOMPARE(t->loaded(WindowNames::help), help);
         control<QPushButton>(prompt, "Command1")->click();
         QCOMPARE(t->programs.started, QStringList{minimizer(2)});
     }

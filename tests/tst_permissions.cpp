@@ -5,6 +5,7 @@
 #include "support/widgets.h"
 #include "windows/helpdialog.h"
 #include "windows/launchprompt.h"
+#include "windows/versionselection.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -111,7 +112,7 @@ private slots:
         lockFile();
         t->start();
         QTest::mouseClick(control(t->prompt(), "Label2"), Qt::LeftButton, {}, QPoint(3, 6));
-        auto *help = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        auto *help = t->loaded(WindowNames::help);
         QVERIFY(help && help->isVisible());
         control<QCheckBox>(help, "Check2")->click();
 
@@ -121,7 +122,7 @@ private slots:
         QCOMPARE(t->messages.shown.first().icon, MessageBoxes::Icon::Critical);
         QCOMPARE(t->messages.shown.first().title, QStringLiteral("Orvalet V0.2.0"));
         QCOMPARE(t->settingsBytes(), QByteArray("Win 95/98/Me\r\n"));
-        QCOMPARE(t->loaded(QStringLiteral("frmAbout")), help);
+        QCOMPARE(t->loaded(WindowNames::help), help);
         QVERIFY(help->isVisible());
         QCOMPARE(t->prompt()->windowTitle(), QStringLiteral("Start Zelk MP with minimizer? (Win 95/98/Me vers.)"));
         QVERIFY(!t->exitStatus);
@@ -145,7 +146,7 @@ private slots:
             lockFolder();
         }
         t->start();
-        QWidget *selection = t->loaded(QStringLiteral("selectwinver"));
+        QWidget *selection = t->loaded(WindowNames::selection);
         QVERIFY(selection && selection->isVisible());
         t->messages.shown.clear();
         control<QRadioButton>(selection, "Option2")->click();
@@ -163,7 +164,7 @@ private slots:
         t->writeSettings("Win 2000/NT/XP\r\n");
         t->start();
         QTest::mouseClick(control(t->prompt(), "Label2"), Qt::LeftButton, {}, QPoint(3, 6));
-        auto *help = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        auto *help = t->loaded(WindowNames::help);
         QVERIFY(help && help->check2());
         QVERIFY(QFile::setPermissions(t->settingsPath(), QFile::WriteOwner));
         QVERIFY2(!t->settingsBytes(), "the settings file is still readable: running as root?");
@@ -171,7 +172,7 @@ private slots:
         control<QPushButton>(help, "cmdOK")->click();
 
         QCOMPARE(t->messages.texts(), QStringList{reinstall});
-        QCOMPARE(t->loaded(QStringLiteral("frmAbout")), help);
+        QCOMPARE(t->loaded(WindowNames::help), help);
         QVERIFY(help->isVisible());
         QVERIFY(!t->exitStatus);
     }
@@ -181,7 +182,7 @@ private slots:
         // An empty file means a first run; it can be written but no longer read back.
         t->writeSettings("");
         t->start();
-        QWidget *selection = t->loaded(QStringLiteral("selectwinver"));
+        QWidget *selection = t->loaded(WindowNames::selection);
         QVERIFY(selection && selection->isVisible());
         t->messages.shown.clear();
         QVERIFY(QFile::setPermissions(t->settingsPath(), QFile::WriteOwner));

@@ -2,6 +2,7 @@
 #include "support/widgets.h"
 #include "windows/helpdialog.h"
 #include "windows/launchprompt.h"
+#include "windows/versionselection.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -29,7 +30,7 @@ class TestVersionSelection : public QObject
 
 private:
     std::unique_ptr<TestLauncher> t;
-    QWidget *selection() { return t->loaded(QStringLiteral("selectwinver")); }
+    QWidget *selection() { return t->loaded(WindowNames::selection); }
     QPushButton *confirm() { return control<QPushButton>(selection(), "Command1"); }
     void choose(int option)
     {
@@ -117,8 +118,8 @@ private slots:
         QCOMPARE(t->prompt()->windowTitle(),
                  QStringLiteral("Start Zelk MP with minimizer? (%1 vers.)").arg(QString::fromLatin1(stored.chopped(2))));
         QCOMPARE(visibleWindows(), QStringLiteral("main"));
-        QVERIFY(!t->loaded(QStringLiteral("selectwinver")));
-        auto *help = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        QVERIFY(!t->loaded(WindowNames::selection));
+        auto *help = t->loaded(WindowNames::help);
         QVERIFY(help && !help->isVisible());
         QCOMPARE(help->check1(), checkedBox == 1);
         QCOMPARE(help->check2(), checkedBox == 2);

@@ -7,6 +7,7 @@
 #include "setting/versionsetting.h"
 #include "windows/launchprompt.h"
 #include "windows/texts.h"
+#include "windows/windownames.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -181,7 +182,7 @@ void HelpDialog::okClicked()
     const bool use9x = check1();
     const bool useNt = check2();
     platform.guard([&platform, use9x, useNt, this] {
-        auto *prompt = platform.windows().window<LaunchPrompt>(QStringLiteral("main"));
+        auto *prompt = platform.windows().window(WindowNames::prompt);
         const QString version = prompt->currentVersion();
         const QString directory = platform.info().directory;
 
@@ -210,7 +211,7 @@ void HelpDialog::okClicked()
             prompt->reload();
             platform.message(MessageBoxes::Icon::Information, Texts::messageTitle, Texts::saved);
             prompt->show();
-            platform.windows().close(QStringLiteral("frmAbout"));
+            platform.windows().close(WindowNames::help);
         } catch (const PlatformError &) {
             platform.message(MessageBoxes::Icon::Critical, Texts::messageTitle, Texts::reinstall);
         }
