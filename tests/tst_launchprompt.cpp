@@ -2,6 +2,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "setting/versionsetting.h"
+#include "support/expectedtexts.h"
 #include "support/launcherfixture.h"
 #include "support/widgets.h"
 #include "windows/helpdialog.h"
@@ -14,14 +15,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <memory>
-
 namespace {
-const QString contact = AppInfo::forDirectory(QString()).contact;
-const QString fileNotFound =
-    QStringLiteral("A file could not be found. Please reinstall the program or contact ") + contact;
-const QString welcome =
-    QStringLiteral("Thanks for installing Orvalet V0.2.0 Please select you win version.");
+using Expected::stored9x;
+using Expected::storedNt;
 } // namespace
 
 class TestLaunchPrompt : public LauncherFixture
@@ -29,7 +25,6 @@ class TestLaunchPrompt : public LauncherFixture
     Q_OBJECT
 
 private:
-
     LaunchPrompt *startWith(const QByteArray &settings)
     {
         t->writeSettings(settings);
@@ -79,17 +74,15 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("checkedBox"); // 0: no help dialog loaded
         QTest::newRow("95/98/Me stored checks the first minimizer box")
-            << QByteArray("Win 95/98/Me\r\n")
-            << QStringLiteral("Start Zelk MP with minimizer? (Win 95/98/Me vers.)") << 1;
+            << stored9x << Expected::promptCaption(QStringLiteral("Win 95/98/Me")) << 1;
         QTest::newRow("2000/NT/XP stored checks the second minimizer box")
-            << QByteArray("Win 2000/NT/XP\r\n")
-            << QStringLiteral("Start Zelk MP with minimizer? (Win 2000/NT/XP vers.)") << 2;
+            << storedNt << Expected::promptCaption(QStringLiteral("Win 2000/NT/XP")) << 2;
         QTest::newRow("a text in another case is shown but matches no family")
             << QByteArray("win 2000/nt/xp\r\n")
-            << QStringLiteral("Start Zelk MP with minimizer? (win 2000/nt/xp vers.)") << 0;
+            << Expected::promptCaption(QStringLiteral("win 2000/nt/xp")) << 0;
         QTest::newRow("lines of a split version run together")
             << QByteArray("Win 95/\r\n98/Me\r\n")
-            << QStringLiteral("Start Zelk MP with minimizer? (Win 95/98/Me vers.)") << 1;
+            << Expected::promptCaption(QStringLiteral("Win 95/98/Me")) << 1;
     }
     void startsAtThePromptForTheStoredFamily()
     {
@@ -128,8 +121,8 @@ private slots:
 
         t->start();
 
-        QCOMPARE(t->messages.texts(), QStringList{welcome});
-        QCOMPARE(t->messages.shown.first().title, QStringLiteral("Orvalet V0.2.0"));
+        QCOMPARE(t->messages.texts(), QStringList{Expected::welcome});
+        QCOMPARE(t->messages.shown.first().title, Expected::messageTitle);
         QCOMPARE(t->messages.shown.first().icon, MessageBoxes::Icon::Information);
         QCOMPARE(visibleAtWelcome, QString());
         QCOMPARE(visibleWindows(), QStringLiteral("selectwinver"));
@@ -143,9 +136,9 @@ private slots:
         QTest::addColumn<int>("minimizerNumber");
         QTest::addColumn<QString>("loadingLine");
         QTest::newRow("95/98/Me starts the first minimizer")
-            << QByteArray("Win 95/98/Me\r\n") << 1 << QStringLiteral("Loading Zelk Minimizer for win 95/98/Me");
+            << stored9x << 1 << Expected::loadingWin9x;
         QTest::newRow("2000/NT/XP starts the second minimizer")
-            << QByteArray("Win 2000/NT/XP\r\n") << 2 << QStringLiteral("Loading Zelk Minimizer for win 2000/NT/XP");
+            << storedNt << 2 << Expected::loadingWinNt;
     }
     void yesStartsTheMinimizerThenTheGameThenEnds()
     {
@@ -169,7 +162,7 @@ private slots:
         QVERIFY(!endTimer->isActive());
 
         tick(gameTimer);
-        QCOMPARE(prompt->statusLines(), (QStringList{QStringLiteral("Loading Zelk MP"), QStringLiteral("Happy fragging!")}));
+        QCOMPARE(prompt->statusLines(), (QStringList{Expected::loadingGame, Expected::happyFragging}));
         QCOMPARE(t->programs.started, (QStringList{minimizer(minimizerNumber), game()}));
         QVERIFY(!gameTimer->isActive());
         QVERIFY(endTimer->isActive());
@@ -185,7 +178,7 @@ private slots:
 
     void theStatusLinesArePaintedFromTheTopLeft()
     {
-        LaunchPrompt *prompt = startWith("Win 2000/NT/XP\r\n");
+        LaunchPrompt *prompt = startWith(storedNt);
         const QImage before = prompt->grab().toImage();
         clickYes();
         const QImage after = prompt->grab().toImage();
@@ -202,15 +195,15 @@ private slots:
         QTest::addColumn<QString>("failing"); // "minimizer" or "game"
         QTest::addColumn<QStringList>("statusAtMessage");
         QTest::newRow("a missing minimizer")
-            << QStringLiteral("minimizer") << QStringList{QStringLiteral("Loading Zelk Minimizer for win 2000/NT/XP")};
+            << QStringLiteral("minimizer") << QStringList{Expected::loadingWinNt};
         QTest::newRow("a missing game")
-            << QStringLiteral("game") << QStringList{QStringLiteral("Loading Zelk MP"), QStringLiteral("Happy fragging!")};
+            << QStringLiteral("game") << QStringList{Expected::loadingGame, Expected::happyFragging};
     }
     void aProgramThatCannotStartEndsTheLauncherAfterOneMessage()
     {
         QFETCH(QString, failing);
         QFETCH(QStringList, statusAtMessage);
-        LaunchPrompt *prompt = startWith("Win 2000/NT/XP\r\n");
+        LaunchPrompt *prompt = startWith(storedNt);
         t->programs.failing << (failing == QLatin1String("game") ? game() : minimizer(2));
         QStringList status;
         bool gameTimerRanDuringMessage = true;
@@ -224,7 +217,7 @@ private slots:
             tick(timer("Timer1"));
 
         QCOMPARE(t->messages.shown.size(), 1);
-        QCOMPARE(t->messages.shown.first().text, fileNotFound);
+        QCOMPARE(t->messages.shown.first().text, Expected::fileNotFound);
         QCOMPARE(t->messages.shown.first().title, QStringLiteral("Error"));
         QCOMPARE(t->messages.shown.first().icon, MessageBoxes::Icon::Critical);
         QCOMPARE(status, statusAtMessage);
@@ -237,7 +230,7 @@ private slots:
     {
         LaunchPrompt *prompt = startWith("Win 98\r\n");
         clickYes();
-        QCOMPARE(t->messages.texts(), QStringList{welcome});
+        QCOMPARE(t->messages.texts(), QStringList{Expected::welcome});
         QVERIFY(t->programs.started.isEmpty());
         QCOMPARE(visibleWindows(), QStringLiteral("selectwinver"));
         // Once a family is picked the prompt comes back with its buttons.
@@ -248,7 +241,7 @@ private slots:
 
     void noEndsAtOnceAndStartsNothing()
     {
-        startWith("Win 95/98/Me\r\n");
+        startWith(stored9x);
         control<QPushButton>(t->prompt(), "Command2")->click();
         QCOMPARE(t->exitStatus, 0);
         QVERIFY(t->programs.started.isEmpty());
@@ -257,7 +250,7 @@ private slots:
 
     void closingThePromptAnywayEndsTheLauncher()
     {
-        startWith("Win 95/98/Me\r\n");
+        startWith(stored9x);
         t->prompt()->close();
         QCOMPARE(t->exitStatus, 0);
         QVERIFY(t->programs.started.isEmpty());
@@ -277,7 +270,7 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(QString, mark);
-        LaunchPrompt *prompt = startWith("Win 95/98/Me\r\n");
+        LaunchPrompt *prompt = startWith(stored9x);
         QVERIFY(QTest::qWaitForWindowExposed(prompt));
         auto *label = control<QLabel>(prompt, "Label2");
         for (QChar step : path) {
@@ -291,7 +284,7 @@ private slots:
 
     void theHelpMarkOpensTheHelpDialogBesideThePrompt()
     {
-        LaunchPrompt *prompt = startWith("Win 2000/NT/XP\r\n");
+        LaunchPrompt *prompt = startWith(storedNt);
         QVERIFY(QTest::qWaitForWindowExposed(prompt));
         auto *hidden = t->loaded(WindowNames::help);
         QVERIFY(hidden && !hidden->isVisible());
