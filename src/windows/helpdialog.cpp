@@ -1,10 +1,10 @@
 #include "windows/helpdialog.h"
 #include "ui_helpdialog.h"
 
-#include "helptexts.h"
 #include "platform/platform.h"
 #include "platform/platformerror.h"
 #include "setting/versionsetting.h"
+#include "windows/helptexts.h"
 #include "windows/launchprompt.h"
 #include "windows/texts.h"
 #include "windows/windownames.h"
