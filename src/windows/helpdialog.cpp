@@ -14,10 +14,13 @@
 #include <QShowEvent>
 
 namespace {
+// The readmes are built into the launcher: one missing is a fault of the build, which the
+// tests that open the dialog then report, rather than an empty tab.
 QString resourceText(const QString &name)
 {
     QFile file(name);
-    file.open(QIODevice::ReadOnly);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("The resource %s is missing from the build", qPrintable(name));
     return QString::fromUtf8(file.readAll());
 }
 
