@@ -3,18 +3,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
-
-namespace {
-QString decoded(const QByteArray &bytes)
-{
-    return QStringDecoder(QStringDecoder::System)(bytes);
-}
-} // namespace
 
 class TestVersionSetting : public QObject
 {
@@ -73,8 +65,8 @@ private slots:
             << QByteArray("win 95/98/me\r\n") << QStringLiteral("win 95/98/me");
         QTest::newRow("a trailing blank is carried unchanged")
             << QByteArray("Win 95/98/Me \r\n") << QStringLiteral("Win 95/98/Me ");
-        QTest::newRow("bytes outside ASCII decode in the system code page")
-            << QByteArray("Win \xc3\xa9\r\n") << decoded("Win \xc3\xa9");
+        QTest::newRow("bytes outside ASCII decode in the system code page, UTF-8 here")
+            << QByteArray("Win \xc3\xa9\r\n") << QStringLiteral("Win \u00e9");
         QTest::newRow("a NUL byte is carried as a character")
             << QByteArray("Win\0 95\r\n", 9) << QString(QStringLiteral("Win") + QChar(0) + QStringLiteral(" 95"));
     }
@@ -114,6 +106,8 @@ private slots:
             << std::optional<QByteArray>("x") << VersionSetting::winNt << QByteArray("Win 2000/NT/XP\r\n");
         QTest::newRow("an empty text still gets its line break")
             << std::optional<QByteArray>("Win 95/98/Me\r\n") << QString() << QByteArray("\r\n");
+        QTest::newRow("a text outside ASCII is written in the system code page, UTF-8 here")
+            << std::optional<QByteArray>() << QStringLiteral("Win \u00e9") << QByteArray("Win \xc3\xa9\r\n");
     }
     void writesExactlyOneLine()
     {

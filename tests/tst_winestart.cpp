@@ -2,6 +2,7 @@
 // picks, and how a start is watched, against a stand-in for Wine (the real Wine runs in
 // tst_wineroad).
 #include "platform/winestart.h"
+#include "support/expectedtexts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -168,9 +169,7 @@ private slots:
         QTest::addColumn<QByteArray>("does");   // what the stand-in for Wine does
         QTest::addColumn<bool>("bits32");
         QTest::addColumn<QString>("reason");    // empty: the program runs
-        const QString noWine32 = QStringLiteral(
-            "Probe.exe is a 32-bit Windows program and did not start: the Wine in use cannot run "
-            "32-bit programs (package wine32).");
+        const QString noWine32 = Expected::no32BitWine(QStringLiteral("Probe.exe"));
         QTest::newRow("wine start returns and the program runs") << QByteArray("run") << true << QString();
         QTest::newRow("a 32-bit program that Wine started without running it")
             << QByteArray("nothing") << true << noWine32;
@@ -266,8 +265,7 @@ private slots:
         WineStarts starts;
         starts.start(m_game + QStringLiteral("/Probe.exe"), true, [] { QFAIL("reported running"); },
                      [&](const QString &why) { failed = why; });
-        QCOMPARE(failed, QStringLiteral("Probe.exe is a Windows program; starting it needs Wine (packages wine, "
-                                        "and wine32 for 32-bit programs), or set WINE."));
+        QCOMPARE(failed, Expected::needsWine(QStringLiteral("Probe.exe")));
     }
 };
 
