@@ -100,9 +100,8 @@ private:
     {
         QList<Start> result;
         QFile log(m_game + QStringLiteral("/standins.log"));
-        if (!log.open(QIODevice::ReadOnly))
-            return result;
-        for (const QByteArray &line : log.readAll().split('\n')) {
+        const QByteArray text = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        for (const QByteArray &line : text.split('\n')) {
             const QList<QByteArray> f = line.split('\t');
             if (f.size() < 2)
                 continue;
