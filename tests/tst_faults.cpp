@@ -70,7 +70,6 @@ private:
     }
 
 private slots:
-
     void whateverTheFileHoldsThePlayerCanGoOn_data()
     {
         QTest::addColumn<QString>("kind");   // how the settings file is laid

@@ -56,7 +56,6 @@ private:
     void tidy() override { QFile::setPermissions(t->directory(), writableFolder); }
 
 private slots:
-
     void theWriteFollowsWhatMayBeWritten_data()
     {
         QTest::addColumn<std::optional<QByteArray>>("before");

@@ -32,7 +32,6 @@ private:
     }
 
 private slots:
-
     void isLaidOutAsDesigned_data()
     {
         QTest::addColumn<QString>("name");
