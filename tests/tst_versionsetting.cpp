@@ -6,7 +6,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
+
+namespace {
+// The bytes outside ASCII in these rows are UTF-8, the code page Qt reads and writes on Linux;
+// on Windows it is the installation's ANSI code page, which these rows do not spell out.
+bool outsideAsciiOnWindows(const QByteArray &bytes)
+{
+#ifdef Q_OS_WIN
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; });
+#else
+    Q_UNUSED(bytes);
+    return false;
+#endif
+}
+} // namespace
 
 class TestVersionSetting : public QObject
 {
@@ -74,6 +89,8 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
+        if (outsideAsciiOnWindows(bytes))
+            QSKIP("the expected text is the UTF-8 reading, and this system reads its ANSI code page");
         put(bytes);
         QCOMPARE(VersionSetting::read(dir()), text);
     }
@@ -114,6 +131,8 @@ private slots:
         QFETCH(std::optional<QByteArray>, before);
         QFETCH(QString, version);
         QFETCH(QByteArray, after);
+        if (outsideAsciiOnWindows(after))
+            QSKIP("the expected bytes are UTF-8, and this system writes its ANSI code page");
         if (before)
             put(*before);
         VersionSetting::write(dir(), version);
