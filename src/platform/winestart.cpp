@@ -169,9 +169,9 @@ QString needsWine(const QString &name)
 class WineStart final : public QObject
 {
 public:
-    WineStart(pid_t pid, const QByteArray &name, const QByteArray &prefix, bool bits32, QSet<pid_t> before,
-              int limitMs, Programs::Running running, Programs::Failed failed, QObject *parent)
-        : QObject(parent), m_pid(pid), m_name(name), m_prefix(prefix), m_bits32(bits32), m_before(std::move(before)),
+    WineStart(pid_t pid, const QByteArray &name, const QByteArray &prefix, bool bits32, int limitMs,
+              Programs::Running running, Programs::Failed failed, QObject *parent)
+        : QObject(parent), m_pid(pid), m_name(name), m_prefix(prefix), m_bits32(bits32),
           m_running(std::move(running)), m_failed(std::move(failed))
     {
         // A pidfd turns readable when the process ends; where the kernel has none, look now and then.
@@ -232,10 +232,11 @@ private:
     // `wine start` returns 0 also where nothing runs (a 32-bit program and a Wine without its
     // 32-bit part: the process starts and dies at once), so the program must be seen, and
     // seen to live on. It counts as running from the first sight, so that the steps keep
-    // counting from the return of `wine start`.
+    // counting from the return of `wine start`. One already running in the prefix counts: a
+    // program that allows one instance ends its second at once.
     void lookForProgram()
     {
-        const bool live = !(wineProcessesNamed(m_name, m_prefix) - m_before).isEmpty();
+        const bool live = !wineProcessesNamed(m_name, m_prefix).isEmpty();
         if (live && !m_seen) {
             m_seen = true;
             report(std::move(m_running));
@@ -277,7 +278,6 @@ private:
     QByteArray m_name;
     QByteArray m_prefix;
     bool m_bits32;
-    QSet<pid_t> m_before;
     Programs::Running m_running;
     Programs::Failed m_failed;
     QElapsedTimer m_returned;
@@ -296,7 +296,6 @@ void WineStarts::start(const QString &path, bool bits32, Programs::Running runni
     const Wine::Command command = Wine::commandFor(program, launcherEnvironment());
     const QByteArray name = program.mid(program.lastIndexOf('/') + 1);
     const QByteArray prefix = Wine::valueOf(command.environment, "WINEPREFIX");
-    QSet<pid_t> before = wineProcessesNamed(name, prefix);
 
     SpawnRequest request;
     request.argv = command.argv;
@@ -309,5 +308,5 @@ void WineStarts::start(const QString &path, bool bits32, Programs::Running runni
         failed(needsWine(QFile::decodeName(name)));
         return;
     }
-    new WineStart(pid, name, prefix, bits32, std::move(before), m_limitMs, std::move(running), std::move(failed), this);
+    new WineStart(pid, name, prefix, bits32, m_limitMs, std::move(running), std::move(failed), this);
 }
