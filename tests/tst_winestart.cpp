@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
@@ -105,6 +106,41 @@ private slots:
         // Everything else passes on as it was.
         for (const QByteArray &entry : environment)
             QVERIFY2(command.environment.contains(entry), entry.constData());
+    }
+
+    void wineReadsTheFolderNameInTheCharacterSetItIsWrittenIn_data()
+    {
+        QTest::addColumn<QByteArray>("folder"); // the game folder's name, as bytes
+        QTest::addColumn<Entries>("environment");
+        QTest::addColumn<Entries>("locale");    // the LC_ALL, LC_CTYPE and LANG entries Wine gets
+        const QByteArray utf8("Zelk \xc3\xa4");
+        QTest::newRow("UTF-8 letters, no locale set: a UTF-8 character type")
+            << utf8 << Entries{} << Entries{"LC_CTYPE=C.UTF-8"};
+        QTest::newRow("UTF-8 letters under LANG=C: a UTF-8 character type, the rest kept")
+            << utf8 << Entries{"LANG=C"} << Entries{"LANG=C", "LC_CTYPE=C.UTF-8"};
+        QTest::newRow("UTF-8 letters under LC_ALL=C: its value for the rest")
+            << utf8 << Entries{"LC_ALL=C", "LANG=de_DE.UTF-8"} << Entries{"LANG=C", "LC_CTYPE=C.UTF-8"};
+        QTest::newRow("UTF-8 letters under a UTF-8 locale: as it was")
+            << utf8 << Entries{"LANG=de_DE.utf8"} << Entries{"LANG=de_DE.utf8"};
+        QTest::newRow("an ASCII name: the player's locale as it was")
+            << QByteArray("Zelk MP") << Entries{"LANG=C"} << Entries{"LANG=C"};
+        QTest::newRow("Latin-1 bytes: left to the locale they may belong to")
+            << QByteArray("Zelk \xe4") << Entries{"LANG=de_DE.ISO-8859-1"} << Entries{"LANG=de_DE.ISO-8859-1"};
+    }
+    void wineReadsTheFolderNameInTheCharacterSetItIsWrittenIn()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(Entries, environment);
+        QFETCH(Entries, locale);
+        const Wine::Command command = Wine::commandFor("/games/" + folder + "/VEVEDA.exe", environment);
+        QByteArrayList found;
+        for (const QByteArray &entry : command.environment) {
+            if (entry.startsWith("LC_") || entry.startsWith("LANG="))
+                found << entry;
+        }
+        std::sort(found.begin(), found.end());
+        std::sort(locale.begin(), locale.end());
+        QCOMPARE(found, locale);
     }
 
     void bothProgramsRunInThePrefixTheGameWasInstalledIn_data()

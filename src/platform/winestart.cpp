@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -34,6 +35,34 @@ QByteArray folderOf(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
     return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+// Wine reads the path in the character set of the locale it runs in, and under one that is not
+// UTF-8 it takes a non-ASCII name for a missing file, shows its box and never returns.
+void readPathAsUtf8(QByteArrayList &environment, const QByteArray &program)
+{
+    const bool ascii = std::all_of(program.cbegin(), program.cend(), [](char c) { return uchar(c) < 0x80; });
+    // Names in another encoding may be the locale's own; those are left to it.
+    if (ascii || QString::fromUtf8(program).toUtf8() != program)
+        return;
+    QByteArray locale;
+    for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        locale = valueOf(environment, name);
+        if (!locale.isEmpty())
+            break;
+    }
+    const QByteArray lower = locale.toLower();
+    if (lower.contains("utf-8") || lower.contains("utf8"))
+        return;
+    // LC_ALL would outrank LC_CTYPE: its value becomes the default for the other categories.
+    const QByteArray all = valueOf(environment, "LC_ALL");
+    if (!all.isEmpty()) {
+        environment.removeIf(
+            [](const QByteArray &entry) { return entry.startsWith("LC_ALL=") || entry.startsWith("LANG="); });
+        environment << "LANG=" + all;
+    }
+    environment.removeIf([](const QByteArray &entry) { return entry.startsWith("LC_CTYPE="); });
+    environment << "LC_CTYPE=C.UTF-8";
 }
 } // namespace
 
@@ -80,6 +109,7 @@ Command commandFor(const QByteArray &program, const QByteArrayList &environment)
             command.environment << "WINEPREFIX=" + prefix;
         }
     }
+    readPathAsUtf8(command.environment, program);
     return command;
 }
 
