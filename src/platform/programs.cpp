@@ -6,8 +6,10 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_WIN
-#include <QProcess>
-#include <windows.h>
+#include "platform/programfile.h"
+#include "platform/winstart.h"
+
+#include <QDir>
 #else
 #include <cerrno>
 #include <csignal>
@@ -18,18 +20,17 @@ extern char **environ;
 
 namespace {
 #ifdef Q_OS_WIN
+// CreateProcessW itself rather than QProcess::startDetached: it is the documented road for
+// the window state, and it reports the system's own reason when a start fails.
 void startProgram(const QFileInfo &file)
 {
-    QProcess process;
-    process.setProgram(file.absoluteFilePath());
-    process.setArguments({});
-    process.setWorkingDirectory(file.absolutePath());
-    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
-        args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
-        args->startupInfo->wShowWindow = SW_SHOWMINIMIZED;
-    });
-    if (!process.startDetached())
-        throw PlatformError(QStringLiteral("Could not start %1: %2").arg(file.filePath(), process.errorString()));
+    const WinStart::Result result = WinStart::startMinimized(
+        QDir::toNativeSeparators(file.absoluteFilePath()).toStdWString(),
+        QDir::toNativeSeparators(file.absolutePath()).toStdWString());
+    if (result.error != 0)
+        throw PlatformError(QStringLiteral("Could not start %1: %2 (error %3)")
+                                .arg(file.filePath(), QString::fromStdWString(result.message))
+                                .arg(result.error));
 }
 #else
 // posix_spawn rather than QProcess: it does not copy the launcher's memory map for the
@@ -71,7 +72,12 @@ void DetachedPrograms::start(const QString &path)
     const QFileInfo file(path);
     if (!file.exists())
         throw PlatformError(QStringLiteral("File not found: %1").arg(path));
+#ifdef Q_OS_WIN
+    // By its header, not its name: the minimizers are programs despite their extension.
+    if (ProgramFile::inspect(path).kind != ProgramFile::Kind::Windows)
+#else
     if (!file.isFile() || !file.isExecutable())
+#endif
         throw PlatformError(QStringLiteral("Not a program: %1").arg(path));
     startProgram(file);
 }

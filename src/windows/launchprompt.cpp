@@ -152,6 +152,9 @@ void LaunchPrompt::failedToStart()
 
 void LaunchPrompt::endStep()
 {
+    // Stopped first: on Windows the event loop leaves only at its next wake-up, and a step
+    // timer still running makes that its next interval, 2 s later.
+    m_endTimer->stop();
     clearStatus();
     m_platform.end(0);
 }
