@@ -3,16 +3,18 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
 
 namespace {
-QString decoded(const QByteArray &bytes)
+// "Win \u00e9" in the system's 8-bit code page: UTF-8 on Linux, the ANSI code page on Windows.
+QByteArray winEAcute()
 {
-    return QStringDecoder(QStringDecoder::System)(bytes);
+    QStringEncoder system(QStringConverter::System);
+    return QByteArray(system(QStringLiteral("Win \u00e9")));
 }
 } // namespace
 
@@ -74,7 +76,7 @@ private slots:
         QTest::newRow("a trailing blank is carried unchanged")
             << QByteArray("Win 95/98/Me \r\n") << QStringLiteral("Win 95/98/Me ");
         QTest::newRow("bytes outside ASCII decode in the system code page")
-            << QByteArray("Win \xc3\xa9\r\n") << decoded("Win \xc3\xa9");
+            << winEAcute() + "\r\n" << QStringLiteral("Win \u00e9");
         QTest::newRow("a NUL byte is carried as a character")
             << QByteArray("Win\0 95\r\n", 9) << QString(QStringLiteral("Win") + QChar(0) + QStringLiteral(" 95"));
     }
@@ -114,6 +116,8 @@ private slots:
             << std::optional<QByteArray>("x") << VersionSetting::winNt << QByteArray("Win 2000/NT/XP\r\n");
         QTest::newRow("an empty text still gets its line break")
             << std::optional<QByteArray>("Win 95/98/Me\r\n") << QString() << QByteArray("\r\n");
+        QTest::newRow("a text outside ASCII is written in the system code page")
+            << std::optional<QByteArray>() << QStringLiteral("Win \u00e9") << winEAcute() + "\r\n";
     }
     void writesExactlyOneLine()
     {

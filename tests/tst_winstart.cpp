@@ -1,6 +1,5 @@
 // Starting real Windows programs on Windows: the 32-bit stand-in under the names of the
 // minimizer and the game, and files that must not be started.
-#include "platform/platformerror.h"
 #include "platform/programs.h"
 #include "platform/winstart.h"
 
@@ -10,6 +9,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <optional>
 
@@ -51,6 +51,21 @@ private:
         QFile f(QStringLiteral(STANDIN_BINARY));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // The one report of a start, which on Windows comes before start() returns.
+    struct Outcome
+    {
+        int reports = 0;
+        bool running = false;
+        QString reason;
+    };
+    Outcome startNow(const QString &path)
+    {
+        Outcome outcome;
+        m_programs.start(
+            path, [&outcome] { ++outcome.reports, outcome.running = true; },
+            [&outcome](const QString &reason) { ++outcome.reports, outcome.reason = reason; });
+        return outcome;
+    }
     void place(const QString &path, const QByteArray &content)
     {
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
@@ -88,7 +103,9 @@ private slots:
         const QString program = game + QLatin1Char('/') + tail;
         place(program, standin());
 
-        m_programs.start(program);
+        const Outcome outcome = startNow(program);
+        QCOMPARE(outcome.reports, 1);
+        QVERIFY2(outcome.running, qPrintable(outcome.reason));
 
         QTRY_COMPARE_WITH_TIMEOUT(recordsIn(game).size(), 1, 20000);
         const Record started = recordsIn(game).first();
@@ -121,15 +138,33 @@ private slots:
         else if (kind == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(program));
 
-        try {
-            m_programs.start(program);
-            QFAIL("the start did not fail");
-        } catch (const PlatformError &error) {
-            QVERIFY2(error.message().contains(program), qPrintable(error.message()));
-        }
+        const Outcome outcome = startNow(program);
+        QCOMPARE(outcome.reports, 1);
+        QVERIFY(!outcome.running);
+        // "A file could not be found…" says all there is to say.
+        QCOMPARE(outcome.reason, QString());
         QTest::qWait(300);
         QVERIFY(recordsIn(m_dir->path()).isEmpty());
         QVERIFY(!QFileInfo::exists(m_dir->path() + QStringLiteral("/Orvalet/started.txt")));
+    }
+
+    void aProgramTheSystemRefusesIsReportedWithItsReason()
+    {
+        // A Windows program by its header, but for a processor this system does not run.
+        QByteArray arm = standin();
+        const quint32 pe = qFromLittleEndian<quint32>(arm.constData() + 0x3c);
+        qToLittleEndian<quint16>(0xaa64, arm.data() + pe + 4);
+        const QString program = m_dir->path() + QStringLiteral("/VEVEDA.exe");
+        place(program, arm);
+
+        const Outcome outcome = startNow(program);
+        QCOMPARE(outcome.reports, 1);
+        QVERIFY(!outcome.running);
+        QVERIFY2(outcome.reason.startsWith(QStringLiteral("VEVEDA.exe could not be started: "))
+                     && outcome.reason.contains(QStringLiteral("(error ")),
+                 qPrintable(outcome.reason));
+        QTest::qWait(300);
+        QVERIFY(recordsIn(m_dir->path()).isEmpty());
     }
 
     void aFailedStartGivesTheSystemsReason_data()

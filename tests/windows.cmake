@@ -14,11 +14,6 @@ set_tests_properties(win_prefix PROPERTIES FIXTURES_SETUP winprefix TIMEOUT 200)
 set_tests_properties(win_prefix_end PROPERTIES FIXTURES_CLEANUP winprefix TIMEOUT 60)
 set_tests_properties(win_prefix win_prefix_end PROPERTIES LABELS "wine;windows" ENVIRONMENT "${wine_env}")
 
-qt_add_library(orvalettestsupport STATIC support/testlauncher.h support/testlauncher.cpp
-  support/launcherfixture.h)
-target_include_directories(orvalettestsupport PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(orvalettestsupport PUBLIC orvaletcore Qt6::Test)
-
 # Offscreen Qt on Windows finds fonts only in a folder it is given; without one every glyph
 # is a box of the same width and no text measures as it would on a desktop.
 set(win_fonts "QT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/liberation")
@@ -31,7 +26,7 @@ function(win_test name)
   endif()
   if(NOT TARGET ${name})
     qt_add_executable(${name} ${name}.cpp)
-    target_link_libraries(${name} PRIVATE orvalettestsupport)
+    target_link_libraries(${name} PRIVATE orvalettestsupport orvalet_options)
     # The static Qt links only the Windows platform plugin by itself; the tests run offscreen.
     qt_import_plugins(${name} INCLUDE Qt6::QOffscreenIntegrationPlugin)
   endif()

@@ -1,22 +1,26 @@
 #include "windows/helpdialog.h"
 #include "ui_helpdialog.h"
 
-#include "helptexts.h"
 #include "platform/platform.h"
 #include "platform/platformerror.h"
 #include "setting/versionsetting.h"
+#include "windows/helptexts.h"
 #include "windows/launchprompt.h"
 #include "windows/texts.h"
+#include "windows/windownames.h"
 
 #include <QFile>
 #include <QKeyEvent>
 #include <QShowEvent>
 
 namespace {
+// The readmes are built into the launcher: one missing is a fault of the build, which the
+// tests that open the dialog then report, rather than an empty tab.
 QString resourceText(const QString &name)
 {
     QFile file(name);
-    file.open(QIODevice::ReadOnly);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("The resource %s is missing from the build", qPrintable(name));
     return QString::fromUtf8(file.readAll());
 }
 
@@ -181,7 +185,7 @@ void HelpDialog::okClicked()
     const bool use9x = check1();
     const bool useNt = check2();
     platform.guard([&platform, use9x, useNt, this] {
-        auto *prompt = platform.windows().window<LaunchPrompt>(QStringLiteral("main"));
+        auto *prompt = platform.windows().window(WindowNames::prompt);
         const QString version = prompt->currentVersion();
         const QString directory = platform.info().directory;
 
@@ -210,7 +214,7 @@ void HelpDialog::okClicked()
             prompt->reload();
             platform.message(MessageBoxes::Icon::Information, Texts::messageTitle, Texts::saved);
             prompt->show();
-            platform.windows().close(QStringLiteral("frmAbout"));
+            platform.windows().close(WindowNames::help);
         } catch (const PlatformError &) {
             platform.message(MessageBoxes::Icon::Critical, Texts::messageTitle, Texts::reinstall);
         }
