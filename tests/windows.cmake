@@ -42,3 +42,9 @@ win_test(tst_versionselection)
 win_test(tst_helpdialog)
 win_test(tst_winstart)
 target_compile_definitions(tst_winstart PRIVATE STANDIN_BINARY="Z:${ORVALET_PESTANDIN}")
+
+# The real, deployed orvalet.exe, clicked on Xvfb; it makes a prefix of its own on that display.
+add_test(NAME win_endtoend
+  COMMAND "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/wine_endtoend_test.sh"
+          "${ORVALET_DEPLOY_DIR}/orvalet.exe" "${ORVALET_PESTANDIN}" "${CMAKE_CURRENT_BINARY_DIR}/endtoend")
+set_tests_properties(win_endtoend PROPERTIES LABELS "wine;windows;x11" TIMEOUT 240)
