@@ -75,9 +75,11 @@ apt_private=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::Sourc
              -o Dir::State::Lists="$work/apt/lists" -o Dir::Cache="$work/apt/cache"
              -o Debug::NoLocking=1)
 apt-get "${apt_private[@]}" -qq update >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; exit 1; }
-(cd "$work/src" && apt-get "${apt_private[@]}" -qq source --download-only qt6-base=6.4.2\*) \
+(cd "$work/src" && apt-get "${apt_private[@]}" -qq source --download-only qt6-base) \
   >>"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; exit 1; }
-tar -xJf "$work"/src/qt6-base_6.4.2*.orig.tar.xz -C "$work/src"
+orig=$(ls "$work"/src/qt6-base_6.4.2*.orig.tar.xz 2>/dev/null | head -n 1)
+[ -n "$orig" ] || { say "Debian's qt6-base source is not 6.4.2:"; ls "$work/src" >&2; exit 1; }
+tar -xJf "$orig" -C "$work/src"
 
 cmake -G Ninja -S "$work/src/qtbase-everywhere-src-6.4.2" -B "$work/build" \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw64-posix.cmake" \
