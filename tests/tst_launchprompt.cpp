@@ -225,30 +225,40 @@ private slots:
         QTest::addColumn<QString>("failing"); // "minimizer" or "game"
         QTest::addColumn<QString>("reason");  // the start's own line for the player
         QTest::addColumn<bool>("later");      // the failure is reported from the event loop
+        QTest::addColumn<bool>("afterRunning"); // ... just after the program was reported running
         QTest::addColumn<QStringList>("statusAtMessage");
         const QStringList minimizerLine{Expected::loadingWinNt};
         const QStringList gameLines{Expected::loadingGame, Expected::happyFragging};
-        QTest::newRow("a missing minimizer") << QStringLiteral("minimizer") << QString() << false << minimizerLine;
-        QTest::newRow("a missing game") << QStringLiteral("game") << QString() << false << gameLines;
+        const QString minimizerNo32 = Expected::no32BitWine(QStringLiteral("DATA_2.zlk"));
+        const QString gameNo32 = Expected::no32BitWine(QStringLiteral("VEVEDA.exe"));
+        QTest::newRow("a missing minimizer") << QStringLiteral("minimizer") << QString() << false << false << minimizerLine;
+        QTest::newRow("a missing game") << QStringLiteral("game") << QString() << false << false << gameLines;
         QTest::newRow("a minimizer with no Wine to run it")
-            << QStringLiteral("minimizer") << Expected::needsWine(QStringLiteral("DATA_2.zlk")) << false << minimizerLine;
+            << QStringLiteral("minimizer") << Expected::needsWine(QStringLiteral("DATA_2.zlk")) << false << false
+            << minimizerLine;
         QTest::newRow("a game Wine started without running it")
-            << QStringLiteral("game") << Expected::no32BitWine(QStringLiteral("VEVEDA.exe")) << true << gameLines;
+            << QStringLiteral("game") << gameNo32 << true << false << gameLines;
+        QTest::newRow("a minimizer that dies as soon as Wine started it")
+            << QStringLiteral("minimizer") << minimizerNo32 << true << true << minimizerLine;
+        QTest::newRow("a game that dies as soon as Wine started it")
+            << QStringLiteral("game") << gameNo32 << true << true << gameLines;
     }
     void aProgramThatCannotStartEndsTheLauncherAfterOneMessage()
     {
         QFETCH(QString, failing);
         QFETCH(QString, reason);
         QFETCH(bool, later);
+        QFETCH(bool, afterRunning);
         QFETCH(QStringList, statusAtMessage);
         LaunchPrompt *prompt = startWith(storedNt);
         t->programs.failing << (failing == QLatin1String("game") ? game() : minimizer(2));
         t->programs.failureReason = reason;
+        t->programs.failsAfterRunning = afterRunning;
         QStringList status;
-        bool gameTimerRanDuringMessage = true;
+        bool timerRanDuringMessage = true;
         t->messages.whileShown = [&](const ShownMessage &) {
             status = prompt->statusLines();
-            gameTimerRanDuringMessage = timer("Timer1")->isActive();
+            timerRanDuringMessage = timer("Timer1")->isActive() || timer("Timer2")->isActive();
         };
 
         const bool gameFails = failing == QLatin1String("game");
@@ -270,7 +280,7 @@ private slots:
         QCOMPARE(t->messages.shown.first().title, QStringLiteral("Error"));
         QCOMPARE(t->messages.shown.first().icon, MessageBoxes::Icon::Critical);
         QCOMPARE(status, statusAtMessage);
-        QVERIFY(!gameTimerRanDuringMessage);
+        QVERIFY(!timerRanDuringMessage);
         QCOMPARE(t->exitStatus, 1);
         QCOMPARE(visibleWindows(), QString());
     }

@@ -168,24 +168,29 @@ private slots:
     {
         QTest::addColumn<QByteArray>("does");   // what the stand-in for Wine does
         QTest::addColumn<bool>("bits32");
-        QTest::addColumn<QString>("reason");    // empty: the program runs
+        QTest::addColumn<bool>("running");      // reported running
+        QTest::addColumn<QString>("reason");    // empty: no failure follows
         const QString noWine32 = Expected::no32BitWine(QStringLiteral("Probe.exe"));
-        QTest::newRow("wine start returns and the program runs") << QByteArray("run") << true << QString();
+        QTest::newRow("wine start returns and the program runs") << QByteArray("run") << true << true << QString();
+        QTest::newRow("a 32-bit program that dies as soon as Wine started it")
+            << QByteArray("brief") << true << true << noWine32;
         QTest::newRow("a 32-bit program that Wine started without running it")
-            << QByteArray("nothing") << true << noWine32;
+            << QByteArray("nothing") << true << false << noWine32;
         QTest::newRow("a 64-bit program that Wine started without running it")
-            << QByteArray("nothing") << false << QStringLiteral("Probe.exe did not start in Wine.");
+            << QByteArray("nothing") << false << false << QStringLiteral("Probe.exe did not start in Wine.");
         QTest::newRow("wine start fails")
-            << QByteArray("fail") << true << QStringLiteral("Wine could not start Probe.exe (status 3).");
+            << QByteArray("fail") << true << false << QStringLiteral("Wine could not start Probe.exe (status 3).");
         QTest::newRow("wine start never returns")
-            << QByteArray("hang") << true << QStringLiteral("Wine did not start Probe.exe within 0.5 seconds.");
+            << QByteArray("hang") << true << false << QStringLiteral("Wine did not start Probe.exe within 0.5 seconds.");
     }
     void aStartIsWatchedUntilTheProgramRuns()
     {
         QFETCH(QByteArray, does);
         QFETCH(bool, bits32);
+        QFETCH(bool, running);
         QFETCH(QString, reason);
-        // The program as Wine runs it (a name no other test's program has): a process named after its file, a Wine loader underneath.
+        // The program as Wine runs it (a name no other test's program has): a process named
+        // after its file, a Wine loader underneath.
         const QString loader = m_dir->path() + QStringLiteral("/wine-loader");
         const QString named = m_dir->path() + QStringLiteral("/Probe.exe");
         QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), loader));
@@ -204,25 +209,24 @@ private slots:
         const QString program = m_game + QStringLiteral("/Probe.exe");
 
         WineStarts starts(500);
-        int running = 0;
-        std::optional<QString> failed;
-        QElapsedTimer clock;
-        clock.start();
-        starts.start(program, bits32, [&] { ++running; }, [&](const QString &why) { failed = why; });
+        QStringList reports;
+        starts.start(program, bits32, [&] { reports << QStringLiteral("running"); },
+                     [&](const QString &why) { reports << why; });
         ::close(stray);
-        QVERIFY2(!running && !failed, "reported before wine start had returned");
-        QTRY_VERIFY_WITH_TIMEOUT(running || failed, 5000);
-        QTest::qWait(100);
+        QVERIFY2(reports.isEmpty(), "reported before wine start had returned");
+        // Long enough for the program to be seen and to live on, or for the start to fail.
+        QTRY_VERIFY_WITH_TIMEOUT(reports.size() == int(running) + int(!reason.isEmpty()), 5000);
+        QTest::qWait(700);
 
+        QStringList expected;
+        if (running)
+            expected << QStringLiteral("running");
+        if (!reason.isEmpty())
+            expected << reason;
+        QCOMPARE(reports, expected);
         const auto fields = readLog(log);
-        if (reason.isEmpty()) {
-            QCOMPARE(running, 1);
-            QVERIFY(!failed);
+        if (does == "run")
             ::kill(pid_t(fields.value("program").value(0).toInt()), SIGTERM);
-        } else {
-            QCOMPARE(failed.value_or(QStringLiteral("<none>")), reason);
-            QCOMPARE(running, 0);
-        }
         // Run from an argument list in the program's folder, with nothing of the launcher's.
         QCOMPARE(fields.value("cwd"), QByteArrayList{bytes(m_game)});
         QCOMPARE(fields.value("stdin"), QByteArrayList{"/dev/null"});

@@ -14,10 +14,11 @@ public:
     using Failed = std::function<void(const QString &reason)>;
 
     virtual ~Programs() = default;
-    // Starts the program at `path` with no arguments and never waits for it to end. Exactly
-    // one of the two reports follows: at once, before start() returns, for a program the
-    // system starts itself, or later from the event loop where a starter such as Wine must
-    // finish first. The GUI thread never blocks meanwhile.
+    // Starts the program at `path` with no arguments and never waits for it to end. One of
+    // the two reports follows: at once, before start() returns, for a program the system
+    // starts itself, or later from the event loop where a starter such as Wine must finish
+    // first. The GUI thread never blocks meanwhile. Through Wine, `failed` may still follow
+    // `running` within a second: a program Wine cannot run starts and dies at once.
     virtual void start(const QString &path, Running running, Failed failed) = 0;
 };
 

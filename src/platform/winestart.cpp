@@ -30,7 +30,13 @@ bool hasKind(const QByteArray &path, mode_t kind)
     return ::stat(path.constData(), &s) == 0 && (s.st_mode & S_IFMT) == kind;
 }
 
-// The value of NAME among NAME=value entries; null when the name is not there.
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+} // namespace
+
 QByteArray valueOf(const QByteArrayList &environment, const QByteArray &name)
 {
     const QByteArray key = name + '=';
@@ -40,13 +46,6 @@ QByteArray valueOf(const QByteArrayList &environment, const QByteArray &name)
     }
     return {};
 }
-
-QByteArray folderOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
-} // namespace
 
 QByteArray prefixOf(const QByteArray &folder)
 {
@@ -89,12 +88,14 @@ Command commandFor(const QByteArray &program, const QByteArrayList &environment)
 namespace {
 // Wine names each program's process after its file: comm holds the first 15 bytes.
 constexpr int commLength = 15;
-// How long a program may take to be seen running once `wine start` has returned.
+// How long a program may take to be seen running once `wine start` has returned, and how
+// long it must then live on: where Wine cannot run it, its process dies within milliseconds.
 constexpr int seenWithinMs = 1000;
+constexpr int settleMs = 500;
 constexpr int lookEveryMs = 20;
 
-// The running Wine processes of this user named `name`.
-QSet<pid_t> wineProcessesNamed(const QByteArray &name)
+// The live Wine processes of this user named `name` that run in `prefix` (null: Wine's default).
+QSet<pid_t> wineProcessesNamed(const QByteArray &name, const QByteArray &prefix)
 {
     QSet<pid_t> found;
     DIR *proc = ::opendir("/proc");
@@ -113,12 +114,24 @@ QSet<pid_t> wineProcessesNamed(const QByteArray &name)
         QFile commFile(QString::fromLatin1(dir + "/comm"));
         if (!commFile.open(QIODevice::ReadOnly) || commFile.readAll().trimmed() != comm)
             continue;
+        QFile statFile(QString::fromLatin1(dir + "/stat"));
+        if (!statFile.open(QIODevice::ReadOnly))
+            continue;
+        // The state follows the name in brackets: a program that has already ended is Z or X.
+        const QByteArray stat = statFile.readAll();
+        const char state = stat.mid(stat.lastIndexOf(')') + 2, 1).constData()[0];
+        if (state == 'Z' || state == 'X')
+            continue;
         char exe[PATH_MAX];
         const ssize_t n = ::readlink((dir + "/exe").constData(), exe, sizeof exe - 1);
         if (n <= 0)
             continue;
         const QByteArray loader(exe, n);
-        if (loader.mid(loader.lastIndexOf('/') + 1).startsWith("wine"))
+        if (!loader.mid(loader.lastIndexOf('/') + 1).startsWith("wine"))
+            continue;
+        QFile environFile(QString::fromLatin1(dir + "/environ"));
+        if (environFile.open(QIODevice::ReadOnly)
+            && Wine::valueOf(environFile.readAll().split('\0'), "WINEPREFIX") == prefix)
             found.insert(pid_t(pid));
     }
     ::closedir(proc);
@@ -158,9 +171,9 @@ QString needsWine(const QString &name)
 class WineStart final : public QObject
 {
 public:
-    WineStart(pid_t pid, const QByteArray &name, bool bits32, QSet<pid_t> before, int limitMs,
-              Programs::Running running, Programs::Failed failed, QObject *parent)
-        : QObject(parent), m_pid(pid), m_name(name), m_bits32(bits32), m_before(std::move(before)),
+    WineStart(pid_t pid, const QByteArray &name, const QByteArray &prefix, bool bits32, QSet<pid_t> before,
+              int limitMs, Programs::Running running, Programs::Failed failed, QObject *parent)
+        : QObject(parent), m_pid(pid), m_name(name), m_prefix(prefix), m_bits32(bits32), m_before(std::move(before)),
           m_running(std::move(running)), m_failed(std::move(failed))
     {
         // A pidfd turns readable when the process ends; where the kernel has none, look now and then.
@@ -219,22 +232,31 @@ private:
     }
 
     // `wine start` returns 0 also where nothing runs (a 32-bit program and a Wine without its
-    // 32-bit part), so the program must be seen.
+    // 32-bit part: the process starts and dies at once), so the program must be seen, and
+    // seen to live on. It counts as running from the first sight, so that the steps keep
+    // counting from the return of `wine start`.
     void lookForProgram()
     {
-        if (!(wineProcessesNamed(m_name) - m_before).isEmpty()) {
+        const bool live = !(wineProcessesNamed(m_name, m_prefix) - m_before).isEmpty();
+        if (live && !m_seen) {
+            m_seen = true;
             report(std::move(m_running));
-            deleteLater();
-            return;
         }
-        if (m_returned.elapsed() < seenWithinMs) {
+        if (m_seen && !live) {
+            fail(notRunning());
+        } else if (m_returned.elapsed() < (m_seen ? settleMs : seenWithinMs)) {
             QTimer::singleShot(lookEveryMs, this, &WineStart::lookForProgram);
             return;
+        } else if (!m_seen) {
+            fail(notRunning());
         }
-        fail(m_bits32 ? QStringLiteral("%1 is a 32-bit Windows program and did not start: the Wine in use "
-                                       "cannot run 32-bit programs (package wine32).").arg(displayName())
-                      : QStringLiteral("%1 did not start in Wine.").arg(displayName()));
         deleteLater();
+    }
+    QString notRunning() const
+    {
+        return m_bits32 ? QStringLiteral("%1 is a 32-bit Windows program and did not start: the Wine in use "
+                                         "cannot run 32-bit programs (package wine32).").arg(displayName())
+                        : QStringLiteral("%1 did not start in Wine.").arg(displayName());
     }
 
     void fail(const QString &reason)
@@ -255,11 +277,13 @@ private:
     QTimer *m_poll = nullptr;
     QTimer *m_limit;
     QByteArray m_name;
+    QByteArray m_prefix;
     bool m_bits32;
     QSet<pid_t> m_before;
     Programs::Running m_running;
     Programs::Failed m_failed;
     QElapsedTimer m_returned;
+    bool m_seen = false;
     bool m_done = false;
 };
 } // namespace
@@ -273,7 +297,8 @@ void WineStarts::start(const QString &path, bool bits32, Programs::Running runni
     }
     const Wine::Command command = Wine::commandFor(program, launcherEnvironment());
     const QByteArray name = program.mid(program.lastIndexOf('/') + 1);
-    QSet<pid_t> before = wineProcessesNamed(name);
+    const QByteArray prefix = Wine::valueOf(command.environment, "WINEPREFIX");
+    QSet<pid_t> before = wineProcessesNamed(name, prefix);
 
     SpawnRequest request;
     request.argv = command.argv;
@@ -286,5 +311,5 @@ void WineStarts::start(const QString &path, bool bits32, Programs::Running runni
         failed(needsWine(QFile::decodeName(name)));
         return;
     }
-    new WineStart(pid, name, bits32, std::move(before), m_limitMs, std::move(running), std::move(failed), this);
+    new WineStart(pid, name, prefix, bits32, std::move(before), m_limitMs, std::move(running), std::move(failed), this);
 }

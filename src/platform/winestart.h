@@ -15,6 +15,9 @@ namespace Wine {
 // for a file it cannot run and waits on it).
 constexpr int startLimitMs = 30000;
 
+// The value of NAME among NAME=value entries; null when the name is not there.
+QByteArray valueOf(const QByteArrayList &environment, const QByteArray &name);
+
 // The Wine prefix `folder` lies in: the nearest of it and its ancestors that holds
 // system.reg and drive_c and belongs to this user, or empty.
 QByteArray prefixOf(const QByteArray &folder);

@@ -140,8 +140,10 @@ void LaunchPrompt::gameStep()
 
 void LaunchPrompt::failedToStart(const QString &reason)
 {
-    // Stopped before the message: a modal box still lets timers tick.
+    // Stopped before the message: a modal box still lets timers tick. Either may run: a
+    // start through Wine can fail just after its program was reported running.
     m_gameTimer->stop();
+    m_endTimer->stop();
     QString text = Texts::fileNotFound + m_platform.info().contact;
     if (!reason.isEmpty())
         text += QLatin1Char('\n') + reason;

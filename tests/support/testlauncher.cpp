@@ -29,7 +29,11 @@ void RecordingPrograms::start(const QString &path, Running running, Failed faile
 {
     std::function<void()> report;
     if (failing.contains(path)) {
-        report = [failed, reason = failureReason] { failed(reason); };
+        report = [running, failed, reason = failureReason, after = failsAfterRunning] {
+            if (after)
+                running();
+            failed(reason);
+        };
     } else {
         started << path;
         report = running;

@@ -46,6 +46,7 @@ public:
     QStringList started;
     QSet<QString> failing; // paths whose start fails
     QString failureReason; // the line a failing start gives for the player
+    bool failsAfterRunning = false; // a failing start first reports running, as one through Wine may
     // Starts report only at finishStarts(), as starts through Wine report from the event loop.
     bool waiting = false;
 
