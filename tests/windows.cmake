@@ -48,3 +48,9 @@ add_test(NAME win_endtoend
   COMMAND "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/wine_endtoend_test.sh"
           "${ORVALET_DEPLOY_DIR}/orvalet.exe" "${ORVALET_PESTANDIN}" "${CMAKE_CURRENT_BINARY_DIR}/endtoend")
 set_tests_properties(win_endtoend PROPERTIES LABELS "wine;windows;x11" TIMEOUT 240)
+
+# What a player copies: the zip and deploy/ that the windows-package step lays out.
+add_test(NAME win_package
+  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/windows_package_test.sh" "${ORVALET_ZIP}" "${ORVALET_DEPLOY_DIR}"
+          "${CMAKE_OBJDUMP}" "${PROJECT_VERSION}")
+set_tests_properties(win_package PROPERTIES LABELS "windows" TIMEOUT 60)
