@@ -70,7 +70,6 @@ private:
     }
 
 private slots:
-
     void whateverTheFileHoldsThePlayerCanGoOn_data()
     {
         QTest::addColumn<QString>("kind");   // how the settings file is laid
@@ -139,7 +138,7 @@ private slots:
             QVERIFY(t->programs.started.isEmpty());
         } else {
             QCOMPARE(t->programs.started,
-                     QStringList{t->directory() + QStringLiteral("/Orvalet/DATA_%1.zlk").arg(minimizer)});
+                     QStringList{t->minimizer(minimizer)});
         }
     }
 

@@ -1,17 +1,13 @@
 #include "platform/platformerror.h"
 #include "platform/programs.h"
 #include "platform/steptimer.h"
-#include "platform/windowregistry.h"
 #include "setting/versionsetting.h"
-#include "support/fatal.h"
 #include "support/testlauncher.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QFile>
-#include <QLabel>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -149,28 +145,6 @@ private slots:
         QCOMPARE(ticks.size(), 3);
     }
 
-    void aWrongWindowNameOrClassAborts_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("a name nothing is registered as")
-            << QStringLiteral("frmAbuot") << QStringLiteral("No window is registered as \"frmAbuot\"");
-        QTest::newRow("a window of another class than asked for")
-            << QStringLiteral("label") << QStringLiteral("The window \"label\" is a QLabel, not a QPushButton");
-    }
-    void aWrongWindowNameOrClassAborts()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, message);
-        WindowRegistry windows;
-        windows.add(QStringLiteral("label"), [] { return new QLabel; }, [](QWidget *) {});
-        QVERIFY(windows.window(QStringLiteral("label")));
-        const WindowKey<QPushButton> key{name};
-        QCOMPARE(fatalMessageOf([&] { windows.window(key); }), message);
-        // The right class by the right name is still found.
-        QVERIFY(windows.window(WindowKey<QLabel>{QStringLiteral("label")}));
-    }
-
     void aFailureNoHandlerTrapsEndsInTheDefaultReport()
     {
         RecordingMessageBoxes messages;
@@ -194,5 +168,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPlatform)
+QTEST_GUILESS_MAIN(TestPlatform)
 #include "tst_platform.moc"

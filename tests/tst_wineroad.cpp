@@ -100,9 +100,8 @@ private:
     {
         QList<Start> result;
         QFile log(m_game + QStringLiteral("/standins.log"));
-        if (!log.open(QIODevice::ReadOnly))
-            return result;
-        for (const QByteArray &line : log.readAll().split('\n')) {
+        const QByteArray text = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        for (const QByteArray &line : text.split('\n')) {
             const QList<QByteArray> f = line.split('\t');
             if (f.size() < 2)
                 continue;
@@ -280,6 +279,8 @@ private slots:
         const QStringList hidden{QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"),
                                  QStringLiteral("-c"), QStringLiteral("mount --bind /dev/null \"$0\" && exec \"$1\""),
                                  loader};
+        if (QProcess::execute(hidden.first(), hidden.mid(1) << QStringLiteral("/bin/true")) != 0)
+            QSKIP("no private mount namespace here (unshare -m and a bind mount need CAP_SYS_ADMIN)");
         launch(m_env, hidden);
         QVERIFY(clickYes());
         endsWithTheErrorBox();

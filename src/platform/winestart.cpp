@@ -86,7 +86,7 @@ Command commandFor(const QByteArray &program, const QByteArrayList &environment)
 } // namespace Wine
 
 namespace {
-// Wine names each program's process after its file: comm holds the first 15 bytes.
+// Wine names each program's process after its file; the system keeps the first 15 bytes.
 constexpr int commLength = 15;
 // How long a program may take to be seen running once `wine start` has returned, and how
 // long it must then live on: where Wine cannot run it, its process dies within milliseconds.
@@ -111,16 +111,14 @@ QSet<pid_t> wineProcessesNamed(const QByteArray &name, const QByteArray &prefix)
         struct stat s;
         if (::stat(dir.constData(), &s) != 0 || s.st_uid != ::geteuid())
             continue;
-        QFile commFile(QString::fromLatin1(dir + "/comm"));
-        if (!commFile.open(QIODevice::ReadOnly) || commFile.readAll().trimmed() != comm)
-            continue;
         QFile statFile(QString::fromLatin1(dir + "/stat"));
         if (!statFile.open(QIODevice::ReadOnly))
             continue;
-        // The state follows the name in brackets: a program that has already ended is Z or X.
+        // "pid (name) state …": a program that has already ended is Z or X.
         const QByteArray stat = statFile.readAll();
-        const char state = stat.mid(stat.lastIndexOf(')') + 2, 1).constData()[0];
-        if (state == 'Z' || state == 'X')
+        const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
+        const QByteArray state = stat.mid(close + 2, 1);
+        if (open < 0 || stat.mid(open + 1, close - open - 1) != comm || state == "Z" || state == "X")
             continue;
         char exe[PATH_MAX];
         const ssize_t n = ::readlink((dir + "/exe").constData(), exe, sizeof exe - 1);
