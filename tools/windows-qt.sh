@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Prints the folder of a static Qt 6 for 64-bit Windows (MinGW-w64), making it first when needed:
 # the one in the cache when it is there, else the ready archive from ../shared/toolchains
-# (checked against its sha256) unpacked into the cache, else a build of Debian's own qt6-base
-# source, once. The cache lives outside the clone: $ORVALET_CACHE, else ~/.cache/orvalet.
+# unpacked into the cache when its sha256 is the expected one, else a build of Debian's own
+# qt6-base source, once. The cache lives outside the clone: $ORVALET_CACHE, else ~/.cache/orvalet.
 # Progress goes to standard error; standard output is the folder alone.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,10 +27,16 @@ if [ -f "$qt/.complete" ]; then
 fi
 rm -rf "$qt" "$qt.partial"
 
+usable=
 if [ -f "$archive" ]; then
   say "checking $archive"
-  echo "$sha256  $archive" | sha256sum --check --status \
-    || { say "$archive does not have the expected sha256; not using it"; exit 1; }
+  if echo "$sha256  $archive" | sha256sum --check --status; then
+    usable=1
+  else
+    say "$archive does not have the expected sha256: not using it"
+  fi
+fi
+if [ -n "$usable" ]; then
   mkdir -p "$qt.partial"
   tar -xJf "$archive" -C "$qt.partial" --strip-components=1
   echo "archive $sha256" >"$qt.partial/.complete"
@@ -43,7 +49,7 @@ fi
 # No archive: build Debian's qt6-base 6.4.2 with the MinGW -posix compilers and the host's Qt
 # tools. apt works from a private folder, with deb-src lines made from the machine's own Debian
 # sources, so the system's apt setup is left as it was.
-say "no $archive; building Qt for Windows from Debian's qt6-base source (once, 10-30 min)"
+say "no usable $archive; building Qt for Windows from Debian's qt6-base source (once, 10-30 min)"
 work="$cache/qt6-base-build"
 rm -rf "$work"
 mkdir -p "$work/apt/parts" "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/src"
