@@ -15,9 +15,16 @@ wineserver=${WINESERVER:-wineserver}
 
 case "${1:-}" in
 setup)
+  # Only a prefix this script made is ever replaced, never a player's own.
+  marker="$WINEPREFIX/.orvalet-test-prefix"
+  if [ -e "$WINEPREFIX" ] && [ ! -f "$marker" ]; then
+    echo "wine-test.sh: $WINEPREFIX is not a test prefix; not replacing it" >&2
+    exit 1
+  fi
   timeout -k 5 30 "$wineserver" -k >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"
-  mkdir -p "$(dirname "$WINEPREFIX")"
+  mkdir -p "$WINEPREFIX"
+  touch "$marker"
   log="$WINEPREFIX.setup.log"
   timeout -k 5 120 wineboot -i >"$log" 2>&1 || { echo "wineboot failed:" >&2; cat "$log" >&2; exit 1; }
   # No window manager runs beside Xvfb, and Wine waits up to 2 s for one to confirm each window
