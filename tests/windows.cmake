@@ -18,9 +18,10 @@ set_tests_properties(win_prefix win_prefix_end PROPERTIES LABELS "wine;windows" 
 # is a box of the same width and no text measures as it would on a desktop.
 set(win_fonts "QT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/liberation")
 
-# win_test(NAME [ENV VAR=VALUE...]): one Qt Test program as a Windows program under Wine.
+# win_test(NAME [ENV VAR=VALUE...] [FUNCTIONS test functions...]): one Qt Test program as a
+# Windows program under Wine, all of it or the functions named.
 function(win_test name)
-  cmake_parse_arguments(arg "" "TEST" "ENV" ${ARGN})
+  cmake_parse_arguments(arg "" "TEST" "ENV;FUNCTIONS" ${ARGN})
   if(NOT arg_TEST)
     set(arg_TEST ${name})
   endif()
@@ -30,7 +31,7 @@ function(win_test name)
     # The static Qt links only the Windows platform plugin by itself; the tests run offscreen.
     qt_import_plugins(${name} INCLUDE Qt6::QOffscreenIntegrationPlugin)
   endif()
-  add_test(NAME win_${arg_TEST} COMMAND "${wine_test}" run ${arg_TEST} $<TARGET_FILE:${name}>)
+  add_test(NAME win_${arg_TEST} COMMAND "${wine_test}" run ${arg_TEST} $<TARGET_FILE:${name}> ${arg_FUNCTIONS})
   set_tests_properties(win_${arg_TEST} PROPERTIES LABELS "wine;windows" FIXTURES_REQUIRED winprefix
     ENVIRONMENT "${wine_env};QT_QPA_PLATFORM=offscreen;${win_fonts};${arg_ENV}" TIMEOUT 150)
 endfunction()
@@ -41,7 +42,11 @@ win_test(tst_launchprompt)
 win_test(tst_versionselection)
 win_test(tst_helpdialog)
 win_test(tst_winstart)
-target_compile_definitions(tst_winstart PRIVATE STANDIN_BINARY="Z:${ORVALET_PESTANDIN}")
+# Of the platform tests, those that are not about POSIX starts (tst_winstart has the Windows ones).
+win_test(tst_platform FUNCTIONS aStepTimerNeverEndsItsIntervalEarly aFailureNoHandlerTrapsEndsInTheDefaultReport)
+foreach(target tst_winstart tst_platform)
+  target_compile_definitions(${target} PRIVATE STANDIN_BINARY="Z:${ORVALET_PESTANDIN}")
+endforeach()
 
 # The real, deployed orvalet.exe, clicked on Xvfb; it makes a prefix of its own on that display.
 add_test(NAME win_endtoend
