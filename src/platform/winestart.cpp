@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -34,6 +35,34 @@ QByteArray folderOf(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
     return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+// Wine reads the path in the character set of the locale it runs in, and under one that is not
+// UTF-8 it takes a non-ASCII name for a missing file, shows its box and never returns.
+void readPathAsUtf8(QByteArrayList &environment, const QByteArray &program)
+{
+    const bool ascii = std::all_of(program.cbegin(), program.cend(), [](char c) { return uchar(c) < 0x80; });
+    // Names in another encoding may be the locale's own; those are left to it.
+    if (ascii || QString::fromUtf8(program).toUtf8() != program)
+        return;
+    QByteArray locale;
+    for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        locale = valueOf(environment, name);
+        if (!locale.isEmpty())
+            break;
+    }
+    const QByteArray lower = locale.toLower();
+    if (lower.contains("utf-8") || lower.contains("utf8"))
+        return;
+    // LC_ALL would outrank LC_CTYPE: its value becomes the default for the other categories.
+    const QByteArray all = valueOf(environment, "LC_ALL");
+    if (!all.isEmpty()) {
+        environment.removeIf(
+            [](const QByteArray &entry) { return entry.startsWith("LC_ALL=") || entry.startsWith("LANG="); });
+        environment << "LANG=" + all;
+    }
+    environment.removeIf([](const QByteArray &entry) { return entry.startsWith("LC_CTYPE="); });
+    environment << "LC_CTYPE=C.UTF-8";
 }
 } // namespace
 
@@ -80,6 +109,7 @@ Command commandFor(const QByteArray &program, const QByteArrayList &environment)
             command.environment << "WINEPREFIX=" + prefix;
         }
     }
+    readPathAsUtf8(command.environment, program);
     return command;
 }
 
@@ -169,9 +199,9 @@ QString needsWine(const QString &name)
 class WineStart final : public QObject
 {
 public:
-    WineStart(pid_t pid, const QByteArray &name, const QByteArray &prefix, bool bits32, QSet<pid_t> before,
-              int limitMs, Programs::Running running, Programs::Failed failed, QObject *parent)
-        : QObject(parent), m_pid(pid), m_name(name), m_prefix(prefix), m_bits32(bits32), m_before(std::move(before)),
+    WineStart(pid_t pid, const QByteArray &name, const QByteArray &prefix, bool bits32, int limitMs,
+              Programs::Running running, Programs::Failed failed, QObject *parent)
+        : QObject(parent), m_pid(pid), m_name(name), m_prefix(prefix), m_bits32(bits32),
           m_running(std::move(running)), m_failed(std::move(failed))
     {
         // A pidfd turns readable when the process ends; where the kernel has none, look now and then.
@@ -232,10 +262,11 @@ private:
     // `wine start` returns 0 also where nothing runs (a 32-bit program and a Wine without its
     // 32-bit part: the process starts and dies at once), so the program must be seen, and
     // seen to live on. It counts as running from the first sight, so that the steps keep
-    // counting from the return of `wine start`.
+    // counting from the return of `wine start`. One already running in the prefix counts: a
+    // program that allows one instance ends its second at once.
     void lookForProgram()
     {
-        const bool live = !(wineProcessesNamed(m_name, m_prefix) - m_before).isEmpty();
+        const bool live = !wineProcessesNamed(m_name, m_prefix).isEmpty();
         if (live && !m_seen) {
             m_seen = true;
             report(std::move(m_running));
@@ -277,7 +308,6 @@ private:
     QByteArray m_name;
     QByteArray m_prefix;
     bool m_bits32;
-    QSet<pid_t> m_before;
     Programs::Running m_running;
     Programs::Failed m_failed;
     QElapsedTimer m_returned;
@@ -296,7 +326,6 @@ void WineStarts::start(const QString &path, bool bits32, Programs::Running runni
     const Wine::Command command = Wine::commandFor(program, launcherEnvironment());
     const QByteArray name = program.mid(program.lastIndexOf('/') + 1);
     const QByteArray prefix = Wine::valueOf(command.environment, "WINEPREFIX");
-    QSet<pid_t> before = wineProcessesNamed(name, prefix);
 
     SpawnRequest request;
     request.argv = command.argv;
@@ -309,5 +338,5 @@ void WineStarts::start(const QString &path, bool bits32, Programs::Running runni
         failed(needsWine(QFile::decodeName(name)));
         return;
     }
-    new WineStart(pid, name, prefix, bits32, std::move(before), m_limitMs, std::move(running), std::move(failed), this);
+    new WineStart(pid, name, prefix, bits32, m_limitMs, std::move(running), std::move(failed), this);
 }
