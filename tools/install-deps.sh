@@ -4,7 +4,8 @@ set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core fonts-liberation
           xvfb xauth xdotool desktop-file-utils x11-apps netpbm
-          wine wine64 wine32:i386 gcc-mingw-w64-i686 g++-mingw-w64-i686)
+          wine wine64 wine32:i386 gcc-mingw-w64-i686 g++-mingw-w64-i686
+          g++-mingw-w64-x86-64-posix ninja-build xz-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -6,8 +6,9 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_WIN
-#include <QProcess>
-#include <windows.h>
+#include "platform/winstart.h"
+
+#include <QDir>
 class WineStarts
 {
 };
@@ -18,17 +19,19 @@ class WineStarts
 
 namespace {
 #ifdef Q_OS_WIN
-bool startProgram(const QFileInfo &file)
+// CreateProcessW itself rather than QProcess::startDetached: it is the documented road for
+// the window state, and it gives the system's own reason when a start fails. Returns that
+// reason, empty once the program runs.
+QString startProgram(const QFileInfo &file)
 {
-    QProcess process;
-    process.setProgram(file.absoluteFilePath());
-    process.setArguments({});
-    process.setWorkingDirectory(file.absolutePath());
-    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
-        args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
-        args->startupInfo->wShowWindow = SW_SHOWMINIMIZED;
-    });
-    return process.startDetached();
+    const WinStart::Result result = WinStart::startMinimized(
+        QDir::toNativeSeparators(file.absoluteFilePath()).toStdWString(),
+        QDir::toNativeSeparators(file.absolutePath()).toStdWString());
+    if (result.error == 0)
+        return {};
+    return QStringLiteral("%1 could not be started: %2 (error %3).")
+        .arg(file.fileName(), QString::fromStdWString(result.message))
+        .arg(result.error);
 }
 #else
 bool startNative(const QFileInfo &file)
@@ -62,9 +65,14 @@ void DetachedPrograms::start(const QString &path, Running running, Failed failed
         failed(QString());
         return;
 #ifdef Q_OS_WIN
-    case ProgramFile::Kind::Native:
+    case ProgramFile::Kind::Native: // never on Windows: no run bit, no #! there
+        failed(QString());
+        return;
     case ProgramFile::Kind::Windows:
-        startProgram(file) ? running() : failed(QString());
+        if (const QString reason = startProgram(file); reason.isEmpty())
+            running();
+        else
+            failed(reason);
         return;
 #else
     case ProgramFile::Kind::Native:

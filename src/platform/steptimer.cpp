@@ -1,5 +1,6 @@
 #include "platform/steptimer.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <thread>
@@ -38,10 +39,17 @@ void StepTimer::wake()
         return;
     }
     // Under two milliseconds to go: sleep them off exactly rather than risk the event
-    // loop's rounding, which may wake early.
-    if (leftNs > 0)
-        std::this_thread::sleep_for(std::chrono::nanoseconds(leftNs));
+    // loop's rounding, which may wake early. A sleep may itself end early (MinGW counts it
+    // in whole milliseconds, rounded down), so the clock has the last word.
+    for (qint64 left = leftNs; left > 0; left = qint64(m_interval) * 1000000 - m_since.nsecsElapsed())
+        std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+    // The next interval counts from the end of this tick, so that however long its slots
+    // take, and whatever the clock reads there, no tick comes less than an interval after
+    // the one before.
+    const QPointer<StepTimer> alive(this);
+    emit timeout();
+    if (!alive || !m_active)
+        return;
     m_since.start();
     m_wait->start(qMax(0, m_interval - finalStepMs));
-    emit timeout();
 }

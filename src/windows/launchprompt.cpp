@@ -153,7 +153,7 @@ void LaunchPrompt::failedToStart(const QString &reason)
 
 void LaunchPrompt::endStep()
 {
-    // Stopped first: the event loop would otherwise return only at the timer's next wake.
+    // Stopped before the end, so no further tick can come while the program ends.
     m_endTimer->stop();
     clearStatus();
     m_platform.end(0);

@@ -1,0 +1,16 @@
+# windows-package: what a player copies beside VEVEDA.exe, in deploy/, and the same as a zip.
+# With the static Qt that is orvalet.exe alone; the check refuses an exe that would need any
+# DLL a Windows system lacks (a shared Qt's or MinGW's), since it would not start there.
+set(ORVALET_DEPLOY_DIR "${PROJECT_BINARY_DIR}/deploy")
+set(ORVALET_ZIP "${PROJECT_BINARY_DIR}/orvalet-${PROJECT_VERSION}-windows-x86_64.zip")
+add_custom_target(windows-package
+  COMMAND "${CMAKE_COMMAND}" -E rm -rf "${ORVALET_DEPLOY_DIR}" "${ORVALET_ZIP}"
+  COMMAND "${CMAKE_COMMAND}" --install "${PROJECT_BINARY_DIR}" --component launcher --strip
+          --prefix "${ORVALET_DEPLOY_DIR}"
+  COMMAND "${CMAKE_COMMAND}" -DEXE=${ORVALET_DEPLOY_DIR}/orvalet.exe -DOBJDUMP=${CMAKE_OBJDUMP}
+          -P "${PROJECT_SOURCE_DIR}/cmake/CheckSystemImports.cmake"
+  COMMAND "${CMAKE_COMMAND}" -E chdir "${ORVALET_DEPLOY_DIR}"
+          "${CMAKE_COMMAND}" -E tar cf "${ORVALET_ZIP}" --format=zip orvalet.exe
+  DEPENDS orvalet
+  COMMENT "Laying out deploy/ and ${ORVALET_ZIP}"
+  VERBATIM)

@@ -1,0 +1,195 @@
+// Starting real Windows programs on Windows: the 32-bit stand-in under the names of the
+// minimizer and the game, and files that must not be started.
+#include "platform/programs.h"
+#include "platform/winstart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <optional>
+
+namespace {
+// One start noted by the stand-in: "name<TAB>key=value<TAB>...".
+struct Record
+{
+    QString name;
+    QHash<QString, QString> fields;
+};
+
+QList<Record> recordsIn(const QString &gameDir)
+{
+    QFile log(gameDir + QStringLiteral("/standins.log"));
+    QList<Record> records;
+    if (!log.open(QIODevice::ReadOnly))
+        return records;
+    for (const QString &line : QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        Record record{parts.value(0), {}};
+        for (const QString &part : parts.mid(1))
+            record.fields.insert(part.section(QLatin1Char('='), 0, 0), part.section(QLatin1Char('='), 1));
+        records << record;
+    }
+    return records;
+}
+} // namespace
+
+class TestWinStart : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::optional<QTemporaryDir> m_dir;
+    DetachedPrograms m_programs;
+
+    QByteArray standin() const
+    {
+        QFile f(QStringLiteral(STANDIN_BINARY));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The one report of a start, which on Windows comes before start() returns.
+    struct Outcome
+    {
+        int reports = 0;
+        bool running = false;
+        QString reason;
+    };
+    Outcome startNow(const QString &path)
+    {
+        Outcome outcome;
+        m_programs.start(
+            path, [&outcome] { ++outcome.reports, outcome.running = true; },
+            [&outcome](const QString &reason) { ++outcome.reports, outcome.reason = reason; });
+        return outcome;
+    }
+    void place(const QString &path, const QByteArray &content)
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), content.size());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The stand-ins note their start and leave at once.
+        qputenv("STANDIN_LINGER_MS", "0");
+        QVERIFY2(!standin().isEmpty(), STANDIN_BINARY);
+    }
+    // Each test starts from an empty scratch folder.
+    void init() { m_dir.emplace(); }
+    void cleanup() { m_dir.reset(); }
+
+    void startsTheProgramMinimizedInItsOwnFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("the minimizer, by its own file name") << QStringLiteral("Zelk") << QStringLiteral("Orvalet/DATA_2.zlk");
+        QTest::newRow("the game in a folder with blanks and a shell's signs")
+            << QStringLiteral("Zelk MP & x; $(y) `z` 'q' %PATH% ^") << QStringLiteral("VEVEDA.exe");
+        QTest::newRow("the other minimizer under letters outside ASCII")
+            << QStringLiteral("Spiele \u00c4\u00f6 \u65e5\u672c") << QStringLiteral("Orvalet/DATA_1.zlk");
+    }
+    void startsTheProgramMinimizedInItsOwnFolder()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, tail);
+        const QString game = m_dir->path() + QLatin1Char('/') + folder;
+        const QString program = game + QLatin1Char('/') + tail;
+        place(program, standin());
+
+        const Outcome outcome = startNow(program);
+        QCOMPARE(outcome.reports, 1);
+        QVERIFY2(outcome.running, qPrintable(outcome.reason));
+
+        QTRY_COMPARE_WITH_TIMEOUT(recordsIn(game).size(), 1, 20000);
+        const Record started = recordsIn(game).first();
+        QCOMPARE(started.name, QFileInfo(program).fileName());
+        QCOMPARE(started.fields.value(QStringLiteral("argc")), QStringLiteral("1"));
+        QCOMPARE(started.fields.value(QStringLiteral("show")), QString::number(2)); // SW_SHOWMINIMIZED
+        QCOMPARE(started.fields.value(QStringLiteral("useshowwindow")), QStringLiteral("1"));
+        // A Unix path under Wine, a Windows one on Windows: either way it ends in the folder.
+        const QString cwd = started.fields.value(QStringLiteral("cwd")).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString expected = QLatin1Char('/') + QFileInfo(program).dir().dirName();
+        QVERIFY2(cwd.endsWith(expected) && cwd.contains(folder), qPrintable(cwd));
+    }
+
+    void aFileThatIsNoWindowsProgramIsNotStarted_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("the file is missing") << QStringLiteral("missing");
+        QTest::newRow("a text file under the program's name") << QStringLiteral("text");
+        QTest::newRow("a copy of the program cut short") << QStringLiteral("truncated");
+        QTest::newRow("a folder stands in its place") << QStringLiteral("folder");
+    }
+    void aFileThatIsNoWindowsProgramIsNotStarted()
+    {
+        QFETCH(QString, kind);
+        const QString program = m_dir->path() + QStringLiteral("/Orvalet/DATA_1.zlk");
+        if (kind == QLatin1String("text"))
+            place(program, "@echo off\r\necho started > started.txt\r\n");
+        else if (kind == QLatin1String("truncated"))
+            place(program, standin().left(standin().size() / 2));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(program));
+
+        const Outcome outcome = startNow(program);
+        QCOMPARE(outcome.reports, 1);
+        QVERIFY(!outcome.running);
+        // "A file could not be found…" says all there is to say.
+        QCOMPARE(outcome.reason, QString());
+        QTest::qWait(300);
+        QVERIFY(recordsIn(m_dir->path()).isEmpty());
+        QVERIFY(!QFileInfo::exists(m_dir->path() + QStringLiteral("/Orvalet/started.txt")));
+    }
+
+    void aProgramTheSystemRefusesIsReportedWithItsReason()
+    {
+        // A Windows program by its header, but for a processor this system does not run.
+        QByteArray arm = standin();
+        const quint32 pe = qFromLittleEndian<quint32>(arm.constData() + 0x3c);
+        qToLittleEndian<quint16>(0xaa64, arm.data() + pe + 4);
+        const QString program = m_dir->path() + QStringLiteral("/VEVEDA.exe");
+        place(program, arm);
+
+        const Outcome outcome = startNow(program);
+        QCOMPARE(outcome.reports, 1);
+        QVERIFY(!outcome.running);
+        QVERIFY2(outcome.reason.startsWith(QStringLiteral("VEVEDA.exe could not be started: "))
+                     && outcome.reason.contains(QStringLiteral("(error ")),
+                 qPrintable(outcome.reason));
+        QTest::qWait(300);
+        QVERIFY(recordsIn(m_dir->path()).isEmpty());
+    }
+
+    void aFailedStartGivesTheSystemsReason_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<unsigned long>("error");
+        QTest::newRow("no file: ERROR_FILE_NOT_FOUND") << QByteArray() << 2ul;
+        QTest::newRow("not a program: ERROR_BAD_EXE_FORMAT") << QByteArray("plain text\r\n") << 193ul;
+    }
+    void aFailedStartGivesTheSystemsReason()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(unsigned long, error);
+        const QString program = m_dir->path() + QStringLiteral("/VEVEDA.exe");
+        if (!content.isEmpty())
+            place(program, content);
+
+        const WinStart::Result result = WinStart::startMinimized(
+            QDir::toNativeSeparators(program).toStdWString(), QDir::toNativeSeparators(m_dir->path()).toStdWString());
+
+        QCOMPARE(result.error, error);
+        const QString text = QString::fromStdWString(result.message);
+        QVERIFY2(!text.isEmpty() && !text.endsWith(QLatin1Char('\n')), qPrintable(text));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWinStart)
+#include "tst_winstart.moc"

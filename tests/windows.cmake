@@ -1,0 +1,61 @@
+# The Windows build's tests: the Qt Test programs that do not need POSIX, built as Windows
+# programs and run under Wine (offscreen), and one end-to-end road through the real
+# orvalet.exe on Xvfb. All carry the labels "wine" and "windows"; they share one Wine prefix
+# under the build folder, made afresh by the first and ended by the last.
+set(ORVALET_PESTANDIN "${PROJECT_BINARY_DIR}/../pestandin.exe" CACHE FILEPATH
+    "The 32-bit Windows stand-in program (built by the host build)")
+set(ORVALET_WINEPREFIX "${PROJECT_BINARY_DIR}/wineprefix")
+set(wine_test "${PROJECT_SOURCE_DIR}/tools/wine-test.sh")
+set(wine_env "WINEPREFIX=${ORVALET_WINEPREFIX}" "WINEDEBUG=-all")
+
+add_test(NAME win_prefix COMMAND "${wine_test}" setup)
+add_test(NAME win_prefix_end COMMAND "${wine_test}" end)
+set_tests_properties(win_prefix PROPERTIES FIXTURES_SETUP winprefix TIMEOUT 200)
+set_tests_properties(win_prefix_end PROPERTIES FIXTURES_CLEANUP winprefix TIMEOUT 60)
+set_tests_properties(win_prefix win_prefix_end PROPERTIES LABELS "wine;windows" ENVIRONMENT "${wine_env}")
+
+# Offscreen Qt on Windows finds fonts only in a folder it is given; without one every glyph
+# is a box of the same width and no text measures as it would on a desktop.
+set(win_fonts "QT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/liberation")
+
+# win_test(NAME [ENV VAR=VALUE...] [FUNCTIONS test functions...]): one Qt Test program as a
+# Windows program under Wine, all of it or the functions named.
+function(win_test name)
+  cmake_parse_arguments(arg "" "TEST" "ENV;FUNCTIONS" ${ARGN})
+  if(NOT arg_TEST)
+    set(arg_TEST ${name})
+  endif()
+  if(NOT TARGET ${name})
+    qt_add_executable(${name} ${name}.cpp)
+    target_link_libraries(${name} PRIVATE orvalettestsupport orvalet_options)
+    # The static Qt links only the Windows platform plugin by itself; the tests run offscreen.
+    qt_import_plugins(${name} INCLUDE Qt6::QOffscreenIntegrationPlugin)
+  endif()
+  add_test(NAME win_${arg_TEST} COMMAND "${wine_test}" run ${arg_TEST} $<TARGET_FILE:${name}> ${arg_FUNCTIONS})
+  set_tests_properties(win_${arg_TEST} PROPERTIES LABELS "wine;windows" FIXTURES_REQUIRED winprefix
+    ENVIRONMENT "${wine_env};QT_QPA_PLATFORM=offscreen;${win_fonts};${arg_ENV}" TIMEOUT 150)
+endfunction()
+
+win_test(tst_versionsetting)
+win_test(tst_programfile)
+win_test(tst_launchprompt)
+win_test(tst_versionselection)
+win_test(tst_helpdialog)
+win_test(tst_winstart)
+# Of the platform tests, those that are not about POSIX starts (tst_winstart has the Windows ones).
+win_test(tst_platform FUNCTIONS aStepTimerNeverEndsItsIntervalEarly aFailureNoHandlerTrapsEndsInTheDefaultReport)
+foreach(target tst_winstart tst_platform)
+  target_compile_definitions(${target} PRIVATE STANDIN_BINARY="Z:${ORVALET_PESTANDIN}")
+endforeach()
+
+# The real, deployed orvalet.exe, clicked on Xvfb; it makes a prefix of its own on that display.
+add_test(NAME win_endtoend
+  COMMAND "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/wine_endtoend_test.sh"
+          "${ORVALET_DEPLOY_DIR}/orvalet.exe" "${ORVALET_PESTANDIN}" "${CMAKE_CURRENT_BINARY_DIR}/endtoend")
+set_tests_properties(win_endtoend PROPERTIES LABELS "wine;windows;x11" TIMEOUT 240)
+
+# What a player copies: the zip and deploy/ that the windows-package step lays out.
+add_test(NAME win_package
+  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/windows_package_test.sh" "${ORVALET_ZIP}" "${ORVALET_DEPLOY_DIR}"
+          "${CMAKE_OBJDUMP}" "${PROJECT_VERSION}")
+set_tests_properties(win_package PROPERTIES LABELS "windows" TIMEOUT 60)
