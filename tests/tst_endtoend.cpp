@@ -22,6 +22,9 @@ struct Start
     qint64 pid = 0;
 };
 
+// Minimizer → game, and game → end of the launcher.
+constexpr qint64 stepDelayMs = 2000;
+
 bool running(qint64 pid)
 {
     return ::kill(pid_t(pid), 0) == 0;
@@ -33,7 +36,6 @@ class TestEndToEnd : public QObject
     Q_OBJECT
 
 private:
-    QProcess m_xvfb;
     QProcessEnvironment m_env;
     std::optional<QTemporaryDir> m_scratch;
     QString m_game;
@@ -106,8 +108,7 @@ private:
                                              {QFileInfo(QStringLiteral(ORVALET_BINARY)).absolutePath(), m_game});
         QCOMPARE(staged, 0);
     }
-    // Starts the launcher, by default the one in the game folder, as root would or as an
-    // ordinary user.
+    // The names of the programs started so far, in the order they started.
     QStringList programsStarted() const
     {
         QStringList names;
@@ -122,6 +123,8 @@ private:
         QCOMPARE(m_launcher->exitCode(), 0);
         QCOMPARE(programsStarted(), programs);
     }
+    // Starts the launcher, by default the one in the game folder, as root would or as an
+    // ordinary user.
     void launch(QString program = QString(), bool unprivileged = false)
     {
         if (program.isEmpty())
@@ -159,36 +162,13 @@ private:
 private slots:
     void initTestCase()
     {
-        for (const char *tool : {"Xvfb", "xdotool"})
-            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
-        // A display of our own; a free number is found by trying.
-        for (int display = 90 + QCoreApplication::applicationPid() % 50; display < 200; ++display) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))
-                || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-                continue;
-            m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(display), QStringLiteral("-nolisten"),
-                                                  QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                                  QStringLiteral("1024x768x24")});
-            if (!m_xvfb.waitForStarted())
-                break;
-            QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.state() != QProcess::Running
-                                         || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)),
-                                     10000);
-            if (m_xvfb.state() == QProcess::Running) {
-                m_env = QProcessEnvironment::systemEnvironment();
-                m_env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
-                m_env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-                m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-                m_env.insert(QStringLiteral("STANDIN_LINGER_MS"), QStringLiteral("6000"));
-                return;
-            }
-        }
-        QFAIL("no X display could be started");
-    }
-    void cleanupTestCase()
-    {
-        m_xvfb.terminate();
-        m_xvfb.waitForFinished();
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool");
+        // The display is one of its own that tools/with-display.sh started for this run.
+        QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "no DISPLAY: run under tools/with-display.sh");
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        m_env.insert(QStringLiteral("STANDIN_LINGER_MS"), QStringLiteral("6000"));
     }
     // Each test starts from a fresh game folder with the launcher and the stand-ins, no settings.
     void init()
@@ -227,9 +207,12 @@ private slots:
         QCOMPARE(s.size(), 2);
         QCOMPARE(s[0].program, QStringLiteral("DATA_2.zlk"));
         QCOMPARE(s[1].program, QStringLiteral("VEVEDA.exe"));
-        // Each step waits its two seconds; the stand-ins note their start a little after.
+        // The game is never started early: its start comes two seconds after the minimizer's,
+        // which comes after the click; so its stamp, taken after its own start-up, is at least
+        // two seconds after the click whatever either stand-in's start-up took.
         QVERIFY2(s[0].at - clickedAt < 1500, qPrintable(QString::number(s[0].at - clickedAt)));
-        QVERIFY2(s[1].at - s[0].at >= 1990 && s[1].at - s[0].at < 3500, qPrintable(QString::number(s[1].at - s[0].at)));
+        QVERIFY2(s[1].at - clickedAt >= stepDelayMs, qPrintable(QString::number(s[1].at - clickedAt)));
+        QVERIFY2(s[1].at - s[0].at >= 1500 && s[1].at - s[0].at < 3500, qPrintable(QString::number(s[1].at - s[0].at)));
         QVERIFY2(m_launcherEndedAt - s[1].at >= 1500 && m_launcherEndedAt - s[1].at < 3500,
                  qPrintable(QString::number(m_launcherEndedAt - s[1].at)));
         // Both programs outlive the launcher.
