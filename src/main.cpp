@@ -1,3 +1,4 @@
+#include "platform/launcheronlyenvironment.h"
 #include "platform/platform.h"
 #include "platform/programs.h"
 #include "windows/launcher.h"
@@ -30,11 +31,14 @@ QIcon programIcon()
 
 int main(int argc, char *argv[])
 {
-    // Qt's own event loop rather than GLib's: its timers wake to the microsecond, not the
-    // next millisecond, and it starts a little lighter.
-    qputenv("QT_NO_GLIB", "1");
+    // Read by the toolkit as it starts, and given back before anything else runs.
+    LauncherOnlyEnvironment launcherOnly{
+        // Qt's own event loop rather than GLib's: its timers wake to the microsecond, not the
+        // next millisecond, and it starts a little lighter.
+        {"QT_NO_GLIB", "1"},
+    };
     QApplication app(argc, argv);
-    qunsetenv("QT_NO_GLIB"); // not for the programs the launcher starts
+    launcherOnly.restore();
     // The launcher ends only where it means to, whichever of its windows is open.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());

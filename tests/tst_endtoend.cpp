@@ -165,17 +165,18 @@ private slots:
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool");
         // The display is one of its own that tools/with-display.sh started for this run.
         QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "no DISPLAY: run under tools/with-display.sh");
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        m_env.insert(QStringLiteral("STANDIN_LINGER_MS"), QStringLiteral("6000"));
     }
-    // Each test starts from a fresh game folder with the launcher and the stand-ins, no settings.
+    // Each test starts from a fresh game folder with the launcher and the stand-ins, no settings,
+    // and the launcher's environment is the test's own on the display.
     void init()
     {
         m_scratch.emplace();
         stage(QStringLiteral("Zelk MP; $(touch x) 'y'"));
         m_launcherEndedAt = 0;
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        m_env.insert(QStringLiteral("STANDIN_LINGER_MS"), QStringLiteral("6000"));
     }
     void cleanup()
     {
@@ -219,6 +220,37 @@ private slots:
         QVERIFY(running(s[0].pid));
         QVERIFY(running(s[1].pid));
         QVERIFY(!QFile::exists(m_scratch->path() + QStringLiteral("/x")));
+    }
+
+    void theProgramsGetThePlayersEnvironmentBack_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("value");
+        QTest::newRow("a variable the launcher sets for itself stays unset")
+            << std::optional<QByteArray>();
+        QTest::newRow("a value the player set is kept") << std::optional<QByteArray>("0");
+        QTest::newRow("a variable the player set empty stays set and empty")
+            << std::optional<QByteArray>("");
+    }
+    void theProgramsGetThePlayersEnvironmentBack()
+    {
+        QFETCH(std::optional<QByteArray>, value);
+        const QString variable = QStringLiteral("QT_NO_GLIB");
+        if (value)
+            m_env.insert(variable, QString::fromUtf8(*value));
+        else
+            m_env.remove(variable);
+        m_env.insert(QStringLiteral("STANDIN_RECORD_ENV"), variable);
+        store("Win 2000/NT/XP\r\n");
+        launch();
+        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer"));
+        QVERIFY(!prompt.isEmpty());
+        click(prompt, 15 + 48, 15 + 9); // Yes
+        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+
+        const QByteArray seen = value ? "QT_NO_GLIB=" + *value : QByteArray("QT_NO_GLIB unset");
+        QFile log(m_game + QStringLiteral("/standins.env"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), "DATA_2.zlk " + seen + "\nVEVEDA.exe " + seen + '\n');
     }
 
     void aFirstRunStoresTheChosenFamilyAndComesToThePrompt()

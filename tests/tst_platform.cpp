@@ -1,3 +1,4 @@
+#include "platform/launcheronlyenvironment.h"
 #include "platform/platformerror.h"
 #include "platform/programs.h"
 #include "platform/steptimer.h"
@@ -137,6 +138,29 @@ private slots:
         }
         QTest::qWait(interval * 2);
         QCOMPARE(ticks.size(), 3);
+    }
+
+    void aLauncherOnlyVariableIsGivenBackAsItWas_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("before");
+        QTest::newRow("unset stays unset") << std::optional<QByteArray>();
+        QTest::newRow("set to nothing stays set to nothing") << std::optional<QByteArray>("");
+        QTest::newRow("a value is kept") << std::optional<QByteArray>("player's");
+    }
+    void aLauncherOnlyVariableIsGivenBackAsItWas()
+    {
+        QFETCH(std::optional<QByteArray>, before);
+        const char *name = "ORVALET_TEST_LAUNCHER_ONLY";
+        if (before)
+            qputenv(name, *before);
+        else
+            qunsetenv(name);
+        LauncherOnlyEnvironment launcherOnly{{name, "1"}};
+        QCOMPARE(qgetenv(name), QByteArray("1"));
+        launcherOnly.restore();
+        QCOMPARE(qEnvironmentVariableIsSet(name), bool(before));
+        QCOMPARE(qgetenv(name), before.value_or(QByteArray()));
+        qunsetenv(name);
     }
 
     void aFailureNoHandlerTrapsEndsInTheDefaultReport()
