@@ -222,6 +222,34 @@ private slots:
         QVERIFY(!QFile::exists(m_scratch->path() + QStringLiteral("/x")));
     }
 
+    void onceYesIsPressedTheLaunchRunsToItsEnd_data()
+    {
+        QTest::addColumn<bool>("yesByKeyboard");
+        QTest::addColumn<QStringList>("keysAfter");
+        const QString space = QStringLiteral("space");
+        QTest::newRow("Space on Yes, then Space") << true << QStringList{space};
+        QTest::newRow("Space on Yes, then Enter") << true << QStringList{QStringLiteral("Return")};
+        QTest::newRow("Space on Yes, then Tab and Space") << true << QStringList{QStringLiteral("Tab"), space};
+        QTest::newRow("Space on Yes, then Esc") << true << QStringList{QStringLiteral("Escape")};
+        QTest::newRow("Yes clicked before the prompt had the keyboard, then Space") << false << QStringList{space};
+    }
+    void onceYesIsPressedTheLaunchRunsToItsEnd()
+    {
+        QFETCH(bool, yesByKeyboard);
+        QFETCH(QStringList, keysAfter);
+        store("Win 2000/NT/XP\r\n");
+        launch();
+        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer"));
+        QVERIFY(!prompt.isEmpty());
+        if (yesByKeyboard)
+            keys(prompt, {QStringLiteral("space")}); // Yes has the focus
+        else
+            click(prompt, 15 + 48, 15 + 9); // Yes
+        QTRY_COMPARE(programsStarted(), QStringList{QStringLiteral("DATA_2.zlk")});
+        keys(prompt, keysAfter);
+        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+    }
+
     void theProgramsGetThePlayersEnvironmentBack_data()
     {
         QTest::addColumn<std::optional<QByteArray>>("value");
