@@ -1,5 +1,7 @@
+#include "platform/applicationfolder.h"
 #include "platform/launcheronlyenvironment.h"
 #include "platform/platform.h"
+#include "platform/platformerror.h"
 #include "platform/programs.h"
 #include "windows/launcher.h"
 
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 // The icon as raw 32x32 premultiplied ARGB: decoding an image file would load Qt's image
@@ -43,18 +46,30 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());
 
+    QString folder;
+    std::optional<PlatformError> noFolder;
+    try {
+        folder = ApplicationFolder::enter();
+    } catch (const PlatformError &error) {
+        noFolder = error;
+    }
+
     QtMessageBoxes messages;
     DetachedPrograms programs;
     int status = 0;
     bool ended = false;
-    Platform platform(AppInfo::forDirectory(QCoreApplication::applicationDirPath()), messages,
-                      programs, [&](int code) {
-                          status = code;
-                          ended = true;
-                          QCoreApplication::exit(code);
-                      });
-    Launcher::registerWindows(platform);
-    Launcher::start(platform);
+    Platform platform(AppInfo::forDirectory(folder), messages, programs, [&](int code) {
+        status = code;
+        ended = true;
+        QCoreApplication::exit(code);
+    });
+    if (noFolder) {
+        // Never a guess at the folder: nothing is read, written or started.
+        platform.reportError(*noFolder);
+    } else {
+        Launcher::registerWindows(platform);
+        Launcher::start(platform);
+    }
     if (!ended)
         status = app.exec();
     // Nothing is left to save and the started programs run on their own: leave at once

@@ -127,12 +127,15 @@ private:
     // ordinary user.
     void launch(QString program = QString(), bool unprivileged = false)
     {
+        launch(program, {}, unprivileged);
+    }
+    void launch(QString program, QStringList args, bool unprivileged = false)
+    {
         if (program.isEmpty())
             program = m_game + QStringLiteral("/orvalet");
-        QStringList args;
         if (unprivileged && geteuid() == 0) {
             args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                               QStringLiteral("--clear-groups"), program};
+                               QStringLiteral("--clear-groups"), program} + args;
             program = QStringLiteral("setpriv");
         }
         m_launcher = std::make_unique<QProcess>();
@@ -142,6 +145,14 @@ private:
                 [this] { m_launcherEndedAt = QDateTime::currentMSecsSinceEpoch(); });
         m_launcher->start(program, args);
         QVERIFY(m_launcher->waitForStarted());
+    }
+    // Starts the launcher in the game folder with `hidden` covered by an empty folder.
+    void launchWithout(const char *hidden)
+    {
+        launch(QStringLiteral("unshare"),
+               {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("mount -t tmpfs none %1 && exec \"$0\"").arg(QLatin1String(hidden)),
+                m_game + QStringLiteral("/orvalet")});
     }
     void waitForEnd()
     {
@@ -378,6 +389,51 @@ private slots:
         click(prompt, 15 + 48, 15 + 9); // Yes
         endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
         QVERIFY(!QFile::exists(m_game + QStringLiteral("/x")) && !QFile::exists(QStringLiteral("x")));
+    }
+
+    void aFolderNameQtCannotDecodeStillWorks_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("a name in Latin-1 bytes") << QByteArray("m_L\xe9x");
+        QTest::newRow("the same name in UTF-8") << QByteArray("m_L\xc3\xa9x");
+    }
+    void aFolderNameQtCannotDecodeStillWorks()
+    {
+        QFETCH(QByteArray, name);
+        // The folder is renamed and reached through a link by bytes alone, so that no decoding
+        // in this test stands between it and the launcher; the launcher finds its real name.
+        const QByteArray scratch = QFile::encodeName(m_scratch->path());
+        QVERIFY(::rename(QFile::encodeName(m_game).constData(), (scratch + '/' + name).constData()) == 0);
+        QVERIFY(::symlink(name.constData(), (scratch + "/alias").constData()) == 0);
+        m_game = m_scratch->path() + QStringLiteral("/alias");
+        const bool rootSettingsBefore = QFile::exists(QStringLiteral("/winver.zlk"));
+
+        store("Win 2000/NT/XP\r\n");
+        launch();
+        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$"));
+        QVERIFY(!prompt.isEmpty());
+        click(prompt, 15 + 48, 15 + 9); // Yes
+        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+        QCOMPARE(QFile::exists(QStringLiteral("/winver.zlk")), rootSettingsBefore);
+    }
+
+    void withoutItsOwnFolderTheLauncherTouchesNothing()
+    {
+        // The kernel's link to the running program is hidden by an empty /proc in a mount
+        // namespace of the launcher's own, which takes root.
+        if (geteuid() != 0 || QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) != 0)
+            QSKIP("hiding /proc needs root and unshare(1)");
+        store("Win 2000/NT/XP\r\n");
+        launchWithout("/proc");
+        const QString report = window(QStringLiteral("^Zelk Orvalet$"));
+        QVERIFY(!report.isEmpty());
+        QVERIFY(!visible(QStringLiteral("^Start Zelk MP")));
+        dismiss(report);
+        waitForEnd();
+        QCOMPARE(m_launcher->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_launcher->exitCode(), 1);
+        QVERIFY(starts().isEmpty());
+        QCOMPARE(settings(), QByteArray("Win 2000/NT/XP\r\n"));
     }
 
     void startedThroughALinkItWorksInTheGameFolder()

@@ -1,3 +1,4 @@
+#include "platform/applicationfolder.h"
 #include "platform/launcheronlyenvironment.h"
 #include "platform/platformerror.h"
 #include "platform/programs.h"
@@ -12,6 +13,10 @@
 #include <QTest>
 
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestPlatform : public QObject
 {
@@ -138,6 +143,31 @@ private slots:
         }
         QTest::qWait(interval * 2);
         QCOMPARE(ticks.size(), 3);
+    }
+
+    void theLauncherWorksFromInsideItsOwnFolder()
+    {
+        // A folder named in bytes that are no valid UTF-8, holding the "executable".
+        const QByteArray folder = QFile::encodeName(m_dir->path()) + "/m_L\xe9x";
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        QVERIFY(::close(::open((folder + "/orvalet").constData(), O_CREAT | O_WRONLY, 0755)) == 0);
+        const QByteArray link = QFile::encodeName(m_dir->path()) + "/exe";
+        QVERIFY(::symlink((folder + "/orvalet").constData(), link.constData()) == 0);
+        const QString before = QDir::currentPath();
+
+        QCOMPARE(ApplicationFolder::enter(link.constData()), QStringLiteral("."));
+        char here[4096];
+        QVERIFY(::getcwd(here, sizeof here));
+        QCOMPARE(QByteArray(here), folder);
+        QVERIFY(QDir::setCurrent(before));
+    }
+
+    void withoutItsOwnFolderTheLauncherGoesNowhere()
+    {
+        const QString before = QDir::currentPath();
+        const QByteArray link = QFile::encodeName(m_dir->path()) + "/no-such-link";
+        QVERIFY_THROWS_EXCEPTION(PlatformError, ApplicationFolder::enter(link.constData()));
+        QCOMPARE(QDir::currentPath(), before);
     }
 
     void aLauncherOnlyVariableIsGivenBackAsItWas_data()
