@@ -1,4 +1,5 @@
 #include "platform/applicationfolder.h"
+#include "platform/displaycheck.h"
 #include "platform/launcheronlyenvironment.h"
 #include "platform/platform.h"
 #include "platform/platformerror.h"
@@ -34,13 +35,21 @@ QIcon programIcon()
 
 int main(int argc, char *argv[])
 {
+    const QByteArray noDisplay = DisplayCheck::missing(argc, argv);
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr, "%s\n", noDisplay.constData());
+        return 1;
+    }
+
     // Read by the toolkit as it starts, and given back before anything else runs.
     LauncherOnlyEnvironment launcherOnly{
         // Qt's own event loop rather than GLib's: its timers wake to the microsecond, not the
         // next millisecond, and it starts a little lighter.
         {"QT_NO_GLIB", "1"},
     };
+    std::optional<DisplayCheck::OpeningGuard> opening(std::in_place);
     QApplication app(argc, argv);
+    opening.reset();
     launcherOnly.restore();
     // The launcher ends only where it means to, whichever of its windows is open.
     QApplication::setQuitOnLastWindowClosed(false);

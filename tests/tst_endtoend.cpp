@@ -502,6 +502,34 @@ private slots:
         QVERIFY(!QFile::exists(m_game + QStringLiteral("/ran")));
     }
 
+    void withoutADisplayItSaysSoInOneLine_data()
+    {
+        QTest::addColumn<QString>("display"); // empty: DISPLAY unset
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no display named")
+            << QString() << QStringLiteral("orvalet: no display to show the launcher on (DISPLAY is not set); start it from the desktop\n");
+        QTest::newRow("a display that cannot be opened")
+            << QStringLiteral("not-a-display") << QStringLiteral("orvalet: no display could be opened (DISPLAY=not-a-display)\n");
+    }
+    void withoutADisplayItSaysSoInOneLine()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, line);
+        store("Win 2000/NT/XP\r\n");
+        if (display.isEmpty())
+            m_env.remove(QStringLiteral("DISPLAY"));
+        else
+            m_env.insert(QStringLiteral("DISPLAY"), display);
+        QProcess launcher;
+        launcher.setProcessEnvironment(m_env);
+        launcher.start(m_game + QStringLiteral("/orvalet"), {});
+        QVERIFY(launcher.waitForFinished(10000));
+        QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(launcher.exitCode(), 1);
+        QCOMPARE(QString::fromLocal8Bit(launcher.readAllStandardError()), line);
+        QVERIFY(starts().isEmpty());
+    }
+
     void aReadOnlyGameFolderOnTheFirstRunLeavesAWayOut()
     {
         // An ordinary user, so that the folder's permissions hold.

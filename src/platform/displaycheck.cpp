@@ -1,0 +1,77 @@
+#include "platform/displaycheck.h"
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace DisplayCheck {
+
+namespace {
+constexpr char prefix[] = "orvalet: ";
+
+struct Held
+{
+    QtMsgType type;
+    QByteArray file, function, category;
+    int line;
+    QString text;
+};
+QtMessageHandler s_previous = nullptr;
+QList<Held> *s_held = nullptr;
+
+void holdOrEnd(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "%sno display could be opened (DISPLAY=%s)\n", prefix, qgetenv("DISPLAY").constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    s_held->append({type, context.file, context.function, context.category, context.line, text});
+}
+} // namespace
+
+QByteArray missing(int argc, char **argv)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0)
+            return {};
+    }
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
+        return {};
+    for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return {};
+    }
+    return QByteArray(prefix) + "no display to show the launcher on (DISPLAY is not set); start it from the desktop";
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return {};
+#endif
+}
+
+OpeningGuard::OpeningGuard()
+{
+    s_held = new QList<Held>;
+    s_previous = qInstallMessageHandler(holdOrEnd);
+}
+
+OpeningGuard::~OpeningGuard()
+{
+    qInstallMessageHandler(s_previous);
+    for (const Held &held : std::as_const(*s_held)) {
+        const QMessageLogContext context(held.file.constData(), held.line, held.function.constData(),
+                                         held.category.constData());
+        qt_message_output(held.type, context, held.text);
+    }
+    delete s_held;
+    s_held = nullptr;
+}
+
+} // namespace DisplayCheck
