@@ -502,6 +502,32 @@ private slots:
         QVERIFY(!QFile::exists(m_game + QStringLiteral("/ran")));
     }
 
+    void aHugeSettingsFileStillLeavesTheWayOn_data()
+    {
+        QTest::addColumn<int>("megabytes");
+        QTest::newRow("16 MB on one line") << 16;
+        QTest::newRow("100 MB on one line") << 100;
+    }
+    void aHugeSettingsFileStillLeavesTheWayOn()
+    {
+        QFETCH(int, megabytes);
+        store(QByteArray(megabytes * 1024 * 1024, 'W'));
+        launch();
+        // The caption shows the start of the text, cut short.
+        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(W{99}\u2026 vers\\.\\)$"));
+        QVERIFY(!prompt.isEmpty());
+        click(prompt, 15 + 48, 15 + 9); // Yes: no family to go by, so the player is asked for one
+        const QString welcome = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        QVERIFY(!welcome.isEmpty());
+        dismiss(welcome);
+        const QString selection = window(QStringLiteral("^Please select your version of windows$"));
+        QVERIFY(!selection.isEmpty());
+        click(selection, 159 + 47, 30 + 8); // Quit
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+        QVERIFY(starts().isEmpty());
+    }
+
     void withoutADisplayItSaysSoInOneLine_data()
     {
         QTest::addColumn<QString>("display"); // empty: DISPLAY unset
