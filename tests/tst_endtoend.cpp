@@ -339,8 +339,25 @@ private slots:
         endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
     }
 
+    void theWholeRoadWorksFromTheKeyboard_data()
+    {
+        QTest::addColumn<QStringList>("choosing");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("minimizer");
+        const QString right = QStringLiteral("Right"), left = QStringLiteral("Left"), space = QStringLiteral("space");
+        const QString nt = QStringLiteral("Win 2000/NT/XP"), win9x = QStringLiteral("Win 95/98/Me");
+        // The first option has the focus, and neither is selected.
+        QTest::newRow("an arrow selects 2000/NT/XP") << QStringList{right} << nt << QStringLiteral("DATA_2.zlk");
+        QTest::newRow("arrows there and back select 95/98/Me")
+            << QStringList{right, left} << win9x << QStringLiteral("DATA_1.zlk");
+        QTest::newRow("Space selects 95/98/Me") << QStringList{space} << win9x << QStringLiteral("DATA_1.zlk");
+        QTest::newRow("an arrow, then Space on 2000/NT/XP") << QStringList{right, space} << nt << QStringLiteral("DATA_2.zlk");
+    }
     void theWholeRoadWorksFromTheKeyboard()
     {
+        QFETCH(QStringList, choosing);
+        QFETCH(QString, family);
+        QFETCH(QString, minimizer);
         launch();
         const QString welcome = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
         QVERIFY(!welcome.isEmpty());
@@ -348,15 +365,20 @@ private slots:
 
         const QString selection = window(QStringLiteral("^Please select your version of windows$"));
         QVERIFY(!selection.isEmpty());
-        // The first option has the focus: an arrow moves to the second, Space picks it, Tab
-        // goes on to Confirm.
-        keys(selection, {QStringLiteral("Right"), QStringLiteral("space"), QStringLiteral("Tab"), QStringLiteral("space")});
+        // Then Tab goes on to Confirm and Space presses it.
+        keys(selection, choosing + QStringList{QStringLiteral("Tab"), QStringLiteral("space")});
+        if (family == QLatin1String("Win 95/98/Me")) {
+            const QString warning = window(QStringLiteral("^Warning$"));
+            QVERIFY(!warning.isEmpty());
+            keys(warning, {QStringLiteral("Return")});
+            QTRY_VERIFY(!visible(QStringLiteral("^Warning$")));
+        }
         const QString saved = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
         QVERIFY(!saved.isEmpty());
-        QCOMPARE(settings(), QByteArray("Win 2000/NT/XP\r\n"));
+        QCOMPARE(settings(), family.toLatin1() + "\r\n");
         keys(saved, {QStringLiteral("Return")});
 
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$"));
+        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(%1 vers\\.\\)$").arg(family));
         QVERIFY(!prompt.isEmpty());
         keys(prompt, {QStringLiteral("F1")});
         const QString help = window(QStringLiteral("^About Zelk Orvalet$"));
@@ -369,7 +391,7 @@ private slots:
         QTRY_VERIFY(!visible(QStringLiteral("^About Zelk Orvalet$")));
 
         keys(prompt, {QStringLiteral("space")}); // Yes has the focus
-        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+        endedAfterStarting({minimizer, QStringLiteral("VEVEDA.exe")});
     }
 
     void theGameFolderMayBeCalledAnything_data()
