@@ -7,6 +7,8 @@
 #include "setting/versionsetting.h"
 #include "windows/helpdialog.h"
 #include "windows/texts.h"
+#include "windows/versionselection.h"
+#include "windows/windownames.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -83,9 +85,9 @@ void LaunchPrompt::reload(const QString &captionText)
     ui->Label1->setText(version);
     setWindowTitle(Texts::promptCaptionFor(captionText.isNull() ? version : captionText));
     if (version == VersionSetting::win9x)
-        m_platform.windows().window<HelpDialog>(QStringLiteral("frmAbout"))->setCheck1(true);
+        m_platform.windows().window(WindowNames::help)->setCheck1(true);
     else if (version == VersionSetting::winNt)
-        m_platform.windows().window<HelpDialog>(QStringLiteral("frmAbout"))->setCheck2(true);
+        m_platform.windows().window(WindowNames::help)->setCheck2(true);
 }
 
 void LaunchPrompt::firstRun()
@@ -93,7 +95,7 @@ void LaunchPrompt::firstRun()
     m_firstRunTaken = true;
     m_platform.message(MessageBoxes::Icon::Information, Texts::messageTitle, Texts::welcome);
     hide();
-    m_platform.windows().window(QStringLiteral("selectwinver"))->show();
+    m_platform.windows().window(WindowNames::selection)->show();
 }
 
 void LaunchPrompt::yesClicked()
@@ -172,7 +174,7 @@ void LaunchPrompt::noClicked()
 
 void LaunchPrompt::helpMarkClicked()
 {
-    QWidget *help = m_platform.windows().window(QStringLiteral("frmAbout"));
+    HelpDialog *help = m_platform.windows().window(WindowNames::help);
     help->show();
     help->raise();
     help->activateWindow();

@@ -70,13 +70,7 @@ void TestLauncher::start()
 
 LaunchPrompt *TestLauncher::prompt()
 {
-    return loaded<LaunchPrompt>(QStringLiteral("main"));
-}
-
-QWidget *TestLauncher::loaded(const QString &name)
-{
-    WindowRegistry &windows = platform.windows();
-    return windows.isLoaded(name) ? windows.window(name) : nullptr;
+    return loaded(WindowNames::prompt);
 }
 
 QString visibleWindows()

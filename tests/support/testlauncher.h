@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/platformerror.h"
 #include "platform/programs.h"
+#include "windows/windownames.h"
 
 #include <QByteArray>
 #include <QList>
@@ -59,9 +60,11 @@ public:
     void start();
     LaunchPrompt *prompt();
     // The window if it is loaded and not closing, without creating it.
-    QWidget *loaded(const QString &name);
     template<class W>
-    W *loaded(const QString &name) { return static_cast<W *>(loaded(name)); }
+    W *loaded(const WindowKey<W> &key)
+    {
+        return platform.windows().isLoaded(key) ? platform.windows().window(key) : nullptr;
+    }
 
     QTemporaryDir m_dir;
     RecordingMessageBoxes messages;
@@ -70,5 +73,5 @@ public:
     Platform platform;
 };
 
-// True when no top-level window is visible; names the ones that are.
+// The names of the visible top-level windows, joined by ", "; empty when none is visible.
 QString visibleWindows();
