@@ -1,6 +1,7 @@
 #include "platform/applicationfolder.h"
 #include "platform/displaycheck.h"
 #include "platform/launcheronlyenvironment.h"
+#include "platform/onelauncher.h"
 #include "platform/platform.h"
 #include "platform/platformerror.h"
 #include "platform/programs.h"
@@ -57,8 +58,13 @@ int main(int argc, char *argv[])
 
     QString folder;
     std::optional<PlatformError> noFolder;
+    std::optional<OneLauncherPerFolder> oneLauncher;
     try {
         folder = ApplicationFolder::enter();
+        oneLauncher.emplace(ApplicationFolder::identity());
+        // Another launcher runs in this folder: it has come to the front in this one's stead.
+        if (!oneLauncher->claim())
+            std::_Exit(0);
     } catch (const PlatformError &error) {
         noFolder = error;
     }
@@ -83,6 +89,8 @@ int main(int argc, char *argv[])
         status = app.exec();
     // Nothing is left to save and the started programs run on their own: leave at once
     // rather than tear down every widget and the toolkit while the player waits.
+    if (oneLauncher)
+        oneLauncher->release();
     std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -64,6 +64,42 @@ private:
         }
         return QString();
     }
+    QStringList visibleWindows(const QString &pattern)
+    {
+        const QString ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
+        return ids.isEmpty() ? QStringList() : ids.split(QLatin1Char('\n'));
+    }
+    // Whether window `upper` is stacked above window `lower` (no window manager reparents them).
+    bool above(const QString &upper, const QString &lower)
+    {
+        QProcess p;
+        p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+        p.waitForFinished(10000);
+        // Listed from the top of the stack down.
+        QList<qulonglong> stack;
+        for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+            bool ok = false;
+            const qulonglong id = line.trimmed().split(' ').value(0).toULongLong(&ok, 16);
+            if (ok)
+                stack << id;
+        }
+        const qsizetype up = stack.indexOf(upper.toULongLong()), low = stack.indexOf(lower.toULongLong());
+        return up >= 0 && low >= 0 && up < low;
+    }
+    // Runs a launcher that is expected to end by itself, and gives its exit status.
+    int runToEnd(const QString &program)
+    {
+        QProcess launcher;
+        launcher.setProcessEnvironment(m_env);
+        launcher.setProcessChannelMode(QProcess::ForwardedChannels);
+        launcher.start(program, {});
+        if (!launcher.waitForFinished(10000)) {
+            launcher.kill();
+            launcher.waitForFinished();
+            return -1;
+        }
+        return launcher.exitStatus() == QProcess::NormalExit ? launcher.exitCode() : -1;
+    }
     bool visible(const QString &pattern)
     {
         return !xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
@@ -548,6 +584,60 @@ private slots:
         waitForEnd();
         QCOMPARE(m_launcher->exitCode(), 0);
         QVERIFY(starts().isEmpty());
+    }
+
+    void aSecondStartInTheSameFolderLeavesOneLauncher()
+    {
+        store("Win 2000/NT/XP\r\n");
+        launch();
+        const QString caption = QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$");
+        const QString prompt = window(caption);
+        QVERIFY(!prompt.isEmpty());
+
+        QCOMPARE(runToEnd(m_game + QStringLiteral("/orvalet")), 0);
+        QCOMPARE(visibleWindows(caption).size(), 1);
+        click(prompt, 15 + 48, 15 + 9); // Yes
+        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+
+        // Once the launcher has gone, its programs still running, the folder is free again.
+        launch();
+        const QString again = window(caption);
+        QVERIFY(!again.isEmpty());
+        click(again, 159 + 48, 15 + 9); // No
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+    }
+
+    void launchersInTwoFoldersRunSideBySide()
+    {
+        store("Win 2000/NT/XP\r\n");
+        const QString first = m_game;
+        launch();
+        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$"));
+        QVERIFY(!prompt.isEmpty());
+
+        stage(QStringLiteral("Another Zelk MP"));
+        store("Win 95/98/Me\r\n");
+        QProcess other;
+        other.setProcessEnvironment(m_env);
+        other.start(m_game + QStringLiteral("/orvalet"), {});
+        const QString otherPrompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 95/98/Me vers\\.\\)$"));
+        QVERIFY(!otherPrompt.isEmpty());
+        QVERIFY(visible(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$")));
+        QTRY_VERIFY(above(otherPrompt, prompt));
+
+        // The first folder's launcher started again brings that folder's prompt to the front.
+        m_game = first;
+        QCOMPARE(runToEnd(m_game + QStringLiteral("/orvalet")), 0);
+        QTRY_VERIFY(above(prompt, otherPrompt));
+
+        // The two prompts lie on top of each other: the upper one first.
+        click(prompt, 159 + 48, 15 + 9); // No
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+        click(otherPrompt, 159 + 48, 15 + 9); // No
+        QVERIFY(other.waitForFinished(10000));
+        QCOMPARE(other.exitCode(), 0);
     }
 
     void withoutADisplayItSaysSoInOneLine_data()

@@ -12,4 +12,7 @@ namespace ApplicationFolder {
 // or entered; nothing is changed then.
 QString enter(const char *executable = "/proc/self/exe");
 
+// The entered folder's real path, as the system spells it, to tell one game folder from another.
+QByteArray identity();
+
 } // namespace ApplicationFolder
