@@ -1,36 +1,118 @@
 #include "platform/onelauncher.h"
 
-#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
-#include <QLockFile>
-#include <QStandardPaths>
-#include <QWidget>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include <QApplication>
+#include <QFile>
 #include <QSocketNotifier>
+#include <QWidget>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #endif
 
-namespace {
-QString runtimeFolder()
+OneLauncherPerFolder::OneLauncherPerFolder(const QByteArray &folder)
+    : m_key(QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(24))
 {
-#ifdef Q_OS_WIN
-    return QDir::tempPath(); // the player's own
-#else
-    // Made private to the player (0700) by Qt where it has to create it.
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-#endif
 }
 
-#ifndef Q_OS_WIN
+OneLauncherPerFolder::~OneLauncherPerFolder()
+{
+    release();
+}
+
+#ifdef Q_OS_WIN
+namespace {
+BOOL CALLBACK bringForward(HWND window, LPARAM pid)
+{
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == DWORD(pid) && IsWindowVisible(window)) {
+        if (IsIconic(window))
+            ShowWindow(window, SW_RESTORE);
+        SetForegroundWindow(window);
+    }
+    return TRUE;
+}
+} // namespace
+
+// A file in the player's temporary folder that only one launcher can open for writing; it
+// holds that launcher's process id, by which a later one finds its windows.
+bool OneLauncherPerFolder::claim()
+{
+    const QString path = QDir::toNativeSeparators(QDir::tempPath() + QStringLiteral("/orvalet-")
+                                                  + QString::fromLatin1(m_key) + QStringLiteral(".lock"));
+    const auto name = reinterpret_cast<const wchar_t *>(path.utf16());
+    HANDLE lock = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (lock != INVALID_HANDLE_VALUE) {
+        const DWORD pid = GetCurrentProcessId();
+        DWORD written = 0;
+        WriteFile(lock, &pid, sizeof pid, &written, nullptr);
+        SetEndOfFile(lock);
+        m_lock = lock;
+        return true;
+    }
+    if (GetLastError() != ERROR_SHARING_VIOLATION)
+        return true;
+    HANDLE held = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD pid = 0, read = 0;
+    if (held != INVALID_HANDLE_VALUE) {
+        ReadFile(held, &pid, sizeof pid, &read, nullptr);
+        CloseHandle(held);
+    }
+    if (read == sizeof pid)
+        EnumWindows(bringForward, LPARAM(pid));
+    return false;
+}
+
+void OneLauncherPerFolder::release()
+{
+    if (m_lock)
+        CloseHandle(HANDLE(m_lock));
+    m_lock = nullptr;
+}
+#else
+namespace {
+// A folder of the player's own that no one else may write in.
+bool isPrivate(const QByteArray &folder)
+{
+    struct stat info;
+    return ::lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()
+           && (info.st_mode & 077) == 0;
+}
+
+QByteArray runtimeFolder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/') && isPrivate(runtime))
+        return runtime;
+    const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/orvalet-" + QByteArray::number(::getuid());
+    ::mkdir(own.constData(), 0700);
+    return isPrivate(own) ? own : QByteArray();
+}
+
+bool socketAddress(const QByteArray &path, sockaddr_un *address)
+{
+    std::memset(address, 0, sizeof *address);
+    address->sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address->sun_path)
+        return false;
+    std::memcpy(address->sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
 // Every window to the front, each dialog above its owner and a box the player must answer
 // on top; the topmost one takes the keyboard.
 void comeForward()
@@ -52,66 +134,34 @@ void comeForward()
         front->activateWindow();
     }
 }
-#endif
-
-#ifdef Q_OS_WIN
-BOOL CALLBACK bringForward(HWND window, LPARAM pid)
-{
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == DWORD(pid) && IsWindowVisible(window) && !GetWindow(window, GW_OWNER)) {
-        if (IsIconic(window))
-            ShowWindow(window, SW_RESTORE);
-        SetForegroundWindow(window);
-    }
-    return TRUE;
-}
-#else
-bool socketAddress(const QByteArray &path, sockaddr_un *address)
-{
-    std::memset(address, 0, sizeof *address);
-    address->sun_family = AF_UNIX;
-    if (size_t(path.size()) >= sizeof address->sun_path)
-        return false;
-    std::memcpy(address->sun_path, path.constData(), size_t(path.size()));
-    return true;
-}
-#endif
 } // namespace
 
-OneLauncherPerFolder::OneLauncherPerFolder(const QByteArray &folder)
-    : m_key(QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(24))
-{
-}
-
-OneLauncherPerFolder::~OneLauncherPerFolder()
-{
-    release();
-}
-
+// flock() rather than QLockFile: the kernel drops it with its holder, so there is no stale
+// lock to judge, and taking it costs no disk sync before the window can map.
 bool OneLauncherPerFolder::claim()
 {
-    const QString folder = runtimeFolder();
+    const QByteArray folder = runtimeFolder();
     if (folder.isEmpty())
         return true;
-    const QString base = folder + QStringLiteral("/orvalet-") + QString::fromLatin1(m_key);
-    m_lock = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
-    // Held as long as its launcher runs, however long the player takes: never stale by age.
-    m_lock->setStaleLockTime(0);
-    m_socketPath = QFile::encodeName(base + QStringLiteral(".sock"));
-    if (m_lock->tryLock(0)) {
-        listen();
+    const QByteArray base = folder + "/orvalet-" + m_key;
+    m_socketPath = base + ".sock";
+    const int lock = ::open((base + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0)
         return true;
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(lock);
+        if (held)
+            askHolderForward();
+        return !held;
     }
-    if (m_lock->error() != QLockFile::LockFailedError)
-        return true;
-    askHolderForward();
-    return false;
+    m_lock = lock;
+    listen();
+    return true;
 }
 
 void OneLauncherPerFolder::release()
 {
-#ifndef Q_OS_WIN
     if (m_listener >= 0) {
         delete m_requests;
         m_requests = nullptr;
@@ -119,25 +169,13 @@ void OneLauncherPerFolder::release()
         m_listener = -1;
         ::unlink(m_socketPath.constData());
     }
-#endif
-    if (m_lock)
-        m_lock->unlock();
+    if (m_lock >= 0)
+        ::close(m_lock);
+    m_lock = -1;
 }
 
-#ifdef Q_OS_WIN
-// Windows finds the holder's windows by its process id, kept in the lock file.
-void OneLauncherPerFolder::listen() {}
-
-void OneLauncherPerFolder::askHolderForward()
-{
-    qint64 pid = 0;
-    QString host, application;
-    if (m_lock->getLockInfo(&pid, &host, &application))
-        EnumWindows(bringForward, LPARAM(pid));
-}
-#else
 // A Unix socket beside the lock, by hand: Qt's local sockets would load Qt Network for one
-// byte's worth of news.
+// connection that carries no data.
 void OneLauncherPerFolder::listen()
 {
     sockaddr_un address;
@@ -146,7 +184,7 @@ void OneLauncherPerFolder::listen()
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener < 0)
         return;
-    ::unlink(m_socketPath.constData()); // left by a launcher that ended without a word
+    ::unlink(m_socketPath.constData()); // left by a holder that ended without a word
     if (::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
         || ::listen(listener, 4) != 0) {
         ::close(listener);

@@ -1,13 +1,11 @@
 #pragma once
 // One launcher per game folder. The first to start holds a lock in the player's runtime
 // folder, keyed by the game folder (which may be read-only); a later one asks the first to
-// come to the front and ends.
+// come to the front and ends. The system lets go of the lock when its holder ends, however it
+// ends, so a lock is never left stale.
 #include <QByteArray>
 #include <QObject>
 
-#include <memory>
-
-class QLockFile;
 class QSocketNotifier;
 
 class OneLauncherPerFolder final : public QObject
@@ -25,12 +23,16 @@ public:
     void release();
 
 private:
+    QByteArray m_key;
+#ifdef Q_OS_WIN
+    void *m_lock = nullptr; // the lock file's handle, opened for this launcher alone
+#else
     void listen();
     void askHolderForward();
 
-    QByteArray m_key;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lock = -1;
     QByteArray m_socketPath;
     int m_listener = -1;
     QSocketNotifier *m_requests = nullptr;
+#endif
 };
