@@ -430,6 +430,18 @@ private slots:
         endedAfterStarting({minimizer, QStringLiteral("VEVEDA.exe")});
     }
 
+    void tabAndSpaceOnThePromptPressNo()
+    {
+        store("Win 2000/NT/XP\r\n");
+        launch();
+        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer"));
+        QVERIFY(!prompt.isEmpty());
+        keys(prompt, {QStringLiteral("Tab"), QStringLiteral("space")});
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+        QVERIFY(starts().isEmpty());
+    }
+
     void theGameFolderMayBeCalledAnything_data()
     {
         QTest::addColumn<QString>("folder");
