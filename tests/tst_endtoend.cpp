@@ -22,6 +22,12 @@ struct Start
     qint64 pid = 0;
 };
 
+const QString familyNt = QStringLiteral("Win 2000/NT/XP");
+const QString family9x = QStringLiteral("Win 95/98/Me");
+// What "Yes" starts for each family, in this order.
+const QStringList ntRoad{QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")};
+const QStringList win9xRoad{QStringLiteral("DATA_1.zlk"), QStringLiteral("VEVEDA.exe")};
+
 // Minimizer → game, and game → end of the launcher.
 constexpr qint64 stepDelayMs = 2000;
 
@@ -100,6 +106,15 @@ private:
         }
         return launcher.exitStatus() == QProcess::NormalExit ? launcher.exitCode() : -1;
     }
+    // The launch prompt's caption for `family`; any prompt when none is given.
+    static QString promptPattern(const QString &family = QString())
+    {
+        return family.isEmpty() ? QStringLiteral("^Start Zelk MP with minimizer")
+                                : QStringLiteral("^Start Zelk MP with minimizer\\? \\(%1 vers\\.\\)$").arg(family);
+    }
+    QString promptWindow(const QString &family = QString()) { return window(promptPattern(family)); }
+    void pressYes(const QString &prompt) { click(prompt, 15 + 48, 15 + 9); }
+    void pressNo(const QString &prompt) { click(prompt, 159 + 48, 15 + 9); }
     bool visible(const QString &pattern)
     {
         return !xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
@@ -194,6 +209,21 @@ private:
     {
         QTRY_VERIFY_WITH_TIMEOUT(m_launcher->state() == QProcess::NotRunning, 15000);
     }
+    // Stores `family`, starts the launcher and gives its prompt, which must show that family
+    // where `exactCaption` is set.
+    QString launchAtPrompt(const QString &family, bool exactCaption = false)
+    {
+        store(family.toLatin1() + "\r\n");
+        launch();
+        return promptWindow(exactCaption ? family : QString());
+    }
+    // The launcher has ended by itself with status 0 and started nothing.
+    void endedWithoutStarting()
+    {
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+        QVERIFY(starts().isEmpty());
+    }
     void store(const QByteArray &settings)
     {
         QFile f(m_game + QStringLiteral("/winver.zlk"));
@@ -240,13 +270,11 @@ private slots:
 
     void yesStartsTheMinimizerThenTheGameThenEnds()
     {
-        store("Win 2000/NT/XP\r\n");
-        launch();
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$"));
+        const QString prompt = launchAtPrompt(familyNt, true);
         QVERIFY(!prompt.isEmpty());
 
         const qint64 clickedAt = QDateTime::currentMSecsSinceEpoch();
-        click(prompt, 15 + 48, 15 + 9); // Yes
+        pressYes(prompt);
         waitForEnd();
 
         QCOMPARE(m_launcher->exitStatus(), QProcess::NormalExit);
@@ -284,17 +312,15 @@ private slots:
     {
         QFETCH(bool, yesByKeyboard);
         QFETCH(QStringList, keysAfter);
-        store("Win 2000/NT/XP\r\n");
-        launch();
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer"));
+        const QString prompt = launchAtPrompt(familyNt);
         QVERIFY(!prompt.isEmpty());
         if (yesByKeyboard)
             keys(prompt, {QStringLiteral("space")}); // Yes has the focus
         else
-            click(prompt, 15 + 48, 15 + 9); // Yes
+            pressYes(prompt);
         QTRY_COMPARE(programsStarted(), QStringList{QStringLiteral("DATA_2.zlk")});
         keys(prompt, keysAfter);
-        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+        endedAfterStarting(ntRoad);
     }
 
     void theProgramsGetThePlayersEnvironmentBack_data()
@@ -315,12 +341,10 @@ private slots:
         else
             m_env.remove(variable);
         m_env.insert(QStringLiteral("STANDIN_RECORD_ENV"), variable);
-        store("Win 2000/NT/XP\r\n");
-        launch();
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer"));
+        const QString prompt = launchAtPrompt(familyNt);
         QVERIFY(!prompt.isEmpty());
-        click(prompt, 15 + 48, 15 + 9); // Yes
-        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+        pressYes(prompt);
+        endedAfterStarting(ntRoad);
 
         const QByteArray seen = value ? "QT_NO_GLIB=" + *value : QByteArray("QT_NO_GLIB unset");
         QFile log(m_game + QStringLiteral("/standins.env"));
@@ -345,19 +369,15 @@ private slots:
         QCOMPARE(settings(), QByteArray("Win 2000/NT/XP\r\n"));
         dismiss(saved);
 
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$"));
+        const QString prompt = promptWindow(familyNt);
         QVERIFY(!prompt.isEmpty());
-        click(prompt, 159 + 48, 15 + 9); // No
-        waitForEnd();
-        QCOMPARE(m_launcher->exitCode(), 0);
-        QVERIFY(starts().isEmpty());
+        pressNo(prompt);
+        endedWithoutStarting();
     }
 
     void theHelpDialogSwitchesTheMinimizer()
     {
-        store("Win 95/98/Me\r\n");
-        launch();
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 95/98/Me vers\\.\\)$"));
+        const QString prompt = launchAtPrompt(family9x, true);
         QVERIFY(!prompt.isEmpty());
 
         click(prompt, 303, 6); // ?
@@ -369,10 +389,10 @@ private slots:
         QVERIFY(!saved.isEmpty());
         dismiss(saved);
         QCOMPARE(settings(), QByteArray("Win 2000/NT/XP\r\n"));
-        QVERIFY(!window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$")).isEmpty());
+        QVERIFY(!promptWindow(familyNt).isEmpty());
 
-        click(prompt, 15 + 48, 15 + 9); // Yes
-        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+        pressYes(prompt);
+        endedAfterStarting(ntRoad);
     }
 
     void theWholeRoadWorksFromTheKeyboard_data()
@@ -381,13 +401,12 @@ private slots:
         QTest::addColumn<QString>("family");
         QTest::addColumn<QString>("minimizer");
         const QString right = QStringLiteral("Right"), left = QStringLiteral("Left"), space = QStringLiteral("space");
-        const QString nt = QStringLiteral("Win 2000/NT/XP"), win9x = QStringLiteral("Win 95/98/Me");
         // The first option has the focus, and neither is selected.
-        QTest::newRow("an arrow selects 2000/NT/XP") << QStringList{right} << nt << QStringLiteral("DATA_2.zlk");
+        QTest::newRow("an arrow selects 2000/NT/XP") << QStringList{right} << familyNt << QStringLiteral("DATA_2.zlk");
         QTest::newRow("arrows there and back select 95/98/Me")
-            << QStringList{right, left} << win9x << QStringLiteral("DATA_1.zlk");
-        QTest::newRow("Space selects 95/98/Me") << QStringList{space} << win9x << QStringLiteral("DATA_1.zlk");
-        QTest::newRow("an arrow, then Space on 2000/NT/XP") << QStringList{right, space} << nt << QStringLiteral("DATA_2.zlk");
+            << QStringList{right, left} << family9x << QStringLiteral("DATA_1.zlk");
+        QTest::newRow("Space selects 95/98/Me") << QStringList{space} << family9x << QStringLiteral("DATA_1.zlk");
+        QTest::newRow("an arrow, then Space on 2000/NT/XP") << QStringList{right, space} << familyNt << QStringLiteral("DATA_2.zlk");
     }
     void theWholeRoadWorksFromTheKeyboard()
     {
@@ -403,7 +422,7 @@ private slots:
         QVERIFY(!selection.isEmpty());
         // Then Tab goes on to Confirm and Space presses it.
         keys(selection, choosing + QStringList{QStringLiteral("Tab"), QStringLiteral("space")});
-        if (family == QLatin1String("Win 95/98/Me")) {
+        if (family == family9x) {
             const QString warning = window(QStringLiteral("^Warning$"));
             QVERIFY(!warning.isEmpty());
             keys(warning, {QStringLiteral("Return")});
@@ -414,7 +433,7 @@ private slots:
         QCOMPARE(settings(), family.toLatin1() + "\r\n");
         keys(saved, {QStringLiteral("Return")});
 
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(%1 vers\\.\\)$").arg(family));
+        const QString prompt = promptWindow(family);
         QVERIFY(!prompt.isEmpty());
         keys(prompt, {QStringLiteral("F1")});
         const QString help = window(QStringLiteral("^About Zelk Orvalet$"));
@@ -432,14 +451,10 @@ private slots:
 
     void tabAndSpaceOnThePromptPressNo()
     {
-        store("Win 2000/NT/XP\r\n");
-        launch();
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer"));
+        const QString prompt = launchAtPrompt(familyNt);
         QVERIFY(!prompt.isEmpty());
         keys(prompt, {QStringLiteral("Tab"), QStringLiteral("space")});
-        waitForEnd();
-        QCOMPARE(m_launcher->exitCode(), 0);
-        QVERIFY(starts().isEmpty());
+        endedWithoutStarting();
     }
 
     void theGameFolderMayBeCalledAnything_data()
@@ -452,12 +467,10 @@ private slots:
     {
         QFETCH(QString, folder);
         stage(folder);
-        store("Win 2000/NT/XP\r\n");
-        launch();
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer"));
+        const QString prompt = launchAtPrompt(familyNt);
         QVERIFY(!prompt.isEmpty());
-        click(prompt, 15 + 48, 15 + 9); // Yes
-        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+        pressYes(prompt);
+        endedAfterStarting(ntRoad);
         QVERIFY(!QFile::exists(m_game + QStringLiteral("/x")) && !QFile::exists(QStringLiteral("x")));
     }
 
@@ -478,12 +491,10 @@ private slots:
         m_game = m_scratch->path() + QStringLiteral("/alias");
         const bool rootSettingsBefore = QFile::exists(QStringLiteral("/winver.zlk"));
 
-        store("Win 2000/NT/XP\r\n");
-        launch();
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$"));
+        const QString prompt = launchAtPrompt(familyNt, true);
         QVERIFY(!prompt.isEmpty());
-        click(prompt, 15 + 48, 15 + 9); // Yes
-        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+        pressYes(prompt);
+        endedAfterStarting(ntRoad);
         QCOMPARE(QFile::exists(QStringLiteral("/winver.zlk")), rootSettingsBefore);
     }
 
@@ -513,10 +524,10 @@ private slots:
         QVERIFY(QDir().mkpath(desktop));
         QVERIFY(QFile::link(m_game + QStringLiteral("/orvalet"), desktop + QStringLiteral("/Zelk MP")));
         launch(desktop + QStringLiteral("/Zelk MP"));
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 95/98/Me vers\\.\\)$"));
+        const QString prompt = promptWindow(family9x);
         QVERIFY(!prompt.isEmpty());
-        click(prompt, 15 + 48, 15 + 9); // Yes
-        endedAfterStarting({QStringLiteral("DATA_1.zlk"), QStringLiteral("VEVEDA.exe")});
+        pressYes(prompt);
+        endedAfterStarting(win9xRoad);
     }
 
     void aProgramThatCannotRunEndsTheLauncherAfterTheMessage_data()
@@ -558,9 +569,9 @@ private slots:
                                          : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
         launch();
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer"));
+        const QString prompt = promptWindow();
         QVERIFY(!prompt.isEmpty());
-        click(prompt, 15 + 48, 15 + 9); // Yes
+        pressYes(prompt);
 
         const QString error = window(QStringLiteral("^Error$"));
         QVERIFY(!error.isEmpty());
@@ -586,36 +597,31 @@ private slots:
         // The caption shows the start of the text, cut short.
         const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(W{99}\u2026 vers\\.\\)$"));
         QVERIFY(!prompt.isEmpty());
-        click(prompt, 15 + 48, 15 + 9); // Yes: no family to go by, so the player is asked for one
+        pressYes(prompt); // no family to go by, so the player is asked for one
         const QString welcome = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
         QVERIFY(!welcome.isEmpty());
         dismiss(welcome);
         const QString selection = window(QStringLiteral("^Please select your version of windows$"));
         QVERIFY(!selection.isEmpty());
         click(selection, 159 + 47, 30 + 8); // Quit
-        waitForEnd();
-        QCOMPARE(m_launcher->exitCode(), 0);
-        QVERIFY(starts().isEmpty());
+        endedWithoutStarting();
     }
 
     void aSecondStartInTheSameFolderLeavesOneLauncher()
     {
-        store("Win 2000/NT/XP\r\n");
-        launch();
-        const QString caption = QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$");
-        const QString prompt = window(caption);
+        const QString prompt = launchAtPrompt(familyNt, true);
         QVERIFY(!prompt.isEmpty());
 
         QCOMPARE(runToEnd(m_game + QStringLiteral("/orvalet")), 0);
-        QCOMPARE(visibleWindows(caption).size(), 1);
-        click(prompt, 15 + 48, 15 + 9); // Yes
-        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+        QCOMPARE(visibleWindows(promptPattern(familyNt)).size(), 1);
+        pressYes(prompt);
+        endedAfterStarting(ntRoad);
 
         // Once the launcher has gone, its programs still running, the folder is free again.
         launch();
-        const QString again = window(caption);
+        const QString again = promptWindow(familyNt);
         QVERIFY(!again.isEmpty());
-        click(again, 159 + 48, 15 + 9); // No
+        pressNo(again);
         waitForEnd();
         QCOMPARE(m_launcher->exitCode(), 0);
     }
@@ -625,7 +631,7 @@ private slots:
         store("Win 2000/NT/XP\r\n");
         const QString first = m_game;
         launch();
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$"));
+        const QString prompt = promptWindow(familyNt);
         QVERIFY(!prompt.isEmpty());
 
         stage(QStringLiteral("Another Zelk MP"));
@@ -633,9 +639,9 @@ private slots:
         QProcess other;
         other.setProcessEnvironment(m_env);
         other.start(m_game + QStringLiteral("/orvalet"), {});
-        const QString otherPrompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 95/98/Me vers\\.\\)$"));
+        const QString otherPrompt = promptWindow(family9x);
         QVERIFY(!otherPrompt.isEmpty());
-        QVERIFY(visible(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$")));
+        QVERIFY(visible(promptPattern(familyNt)));
         QTRY_VERIFY(above(otherPrompt, prompt));
 
         // The first folder's launcher started again brings that folder's prompt to the front.
@@ -644,10 +650,10 @@ private slots:
         QTRY_VERIFY(above(prompt, otherPrompt));
 
         // The two prompts lie on top of each other: the upper one first.
-        click(prompt, 159 + 48, 15 + 9); // No
+        pressNo(prompt);
         waitForEnd();
         QCOMPARE(m_launcher->exitCode(), 0);
-        click(otherPrompt, 159 + 48, 15 + 9); // No
+        pressNo(otherPrompt);
         QVERIFY(other.waitForFinished(10000));
         QCOMPARE(other.exitCode(), 0);
     }
