@@ -661,11 +661,11 @@ private slots:
     void withoutADisplayItSaysSoInOneLine_data()
     {
         QTest::addColumn<QString>("display"); // empty: DISPLAY unset
-        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("line"); // how it begins
         QTest::newRow("no display named")
-            << QString() << QStringLiteral("orvalet: no display to show the launcher on (DISPLAY is not set); start it from the desktop\n");
+            << QString() << QStringLiteral("orvalet: no display to show the launcher on (DISPLAY is not set); start it from the desktop");
         QTest::newRow("a display that cannot be opened")
-            << QStringLiteral("not-a-display") << QStringLiteral("orvalet: no display could be opened (DISPLAY=not-a-display)\n");
+            << QStringLiteral("not-a-display") << QStringLiteral("orvalet: no display could be opened (DISPLAY=not-a-display): ");
     }
     void withoutADisplayItSaysSoInOneLine()
     {
@@ -682,7 +682,10 @@ private slots:
         QVERIFY(launcher.waitForFinished(10000));
         QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
         QCOMPARE(launcher.exitCode(), 1);
-        QCOMPARE(QString::fromLocal8Bit(launcher.readAllStandardError()), line);
+        // One line, which may end with the toolkit's own reason.
+        const QString said = QString::fromLocal8Bit(launcher.readAllStandardError());
+        QVERIFY2(said.startsWith(line) && said.count(QLatin1Char('\n')) == 1 && said.endsWith(QLatin1Char('\n')),
+                 qPrintable(said));
         QVERIFY(starts().isEmpty());
     }
 

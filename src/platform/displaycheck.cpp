@@ -26,7 +26,10 @@ QList<Held> *s_held = nullptr;
 void holdOrEnd(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type == QtFatalMsg) {
-        std::fprintf(stderr, "%sno display could be opened (DISPLAY=%s)\n", prefix, qgetenv("DISPLAY").constData());
+        // The toolkit's first word on it says why, in the same line.
+        const QString why = (s_held->isEmpty() ? text : s_held->first().text).section(QLatin1Char('\n'), 0, 0);
+        std::fprintf(stderr, "%sno display could be opened (DISPLAY=%s): %s\n", prefix,
+                     qgetenv("DISPLAY").constData(), why.toLocal8Bit().constData());
         std::fflush(stderr);
         std::_Exit(1);
     }
