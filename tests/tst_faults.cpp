@@ -144,7 +144,7 @@ private slots:
             QVERIFY(t->programs.started.isEmpty());
         } else {
             QCOMPARE(t->programs.started,
-                     QStringList{t->directory() + QStringLiteral("/Orvalet/DATA_%1.zlk").arg(minimizer)});
+                     QStringList{t->minimizer(minimizer)});
         }
     }
 

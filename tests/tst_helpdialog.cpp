@@ -256,7 +256,7 @@ private slots:
         QVERIFY(!t->loaded(WindowNames::help));
 
         control<QPushButton>(t->prompt(), "Command1")->click();
-        QCOMPARE(t->programs.started, QStringList{t->directory() + QStringLiteral("/Orvalet/DATA_%1.zlk").arg(chosen)});
+        QCOMPARE(t->programs.started, QStringList{t->minimizer(chosen)});
     }
 
     void theLaunchEndingWhileTheConfirmationIsUpShowsNothingAgain()

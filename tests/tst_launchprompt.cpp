@@ -32,11 +32,6 @@ private:
         t->start();
         return t->prompt();
     }
-    QString game() const { return t->directory() + QStringLiteral("/VEVEDA.exe"); }
-    QString minimizer(int n) const
-    {
-        return t->directory() + QStringLiteral("/Orvalet/DATA_%1.zlk").arg(n);
-    }
     StepTimer *timer(const char *name) { return t->prompt()->findChild<StepTimer *>(QString::fromLatin1(name)); }
     void clickYes() { control<QPushButton>(t->prompt(), "Command1")->click(); }
 
@@ -158,13 +153,13 @@ private slots:
         QVERIFY(control(prompt, "Command1")->isHidden());
         QVERIFY(control(prompt, "Command2")->isHidden());
         QCOMPARE(prompt->statusLines(), QStringList{loadingLine});
-        QCOMPARE(t->programs.started, QStringList{minimizer(minimizerNumber)});
+        QCOMPARE(t->programs.started, QStringList{t->minimizer(minimizerNumber)});
         QVERIFY(gameTimer->isActive());
         QVERIFY(!endTimer->isActive());
 
         tick(gameTimer);
         QCOMPARE(prompt->statusLines(), (QStringList{Expected::loadingGame, Expected::happyFragging}));
-        QCOMPARE(t->programs.started, (QStringList{minimizer(minimizerNumber), game()}));
+        QCOMPARE(t->programs.started, (QStringList{t->minimizer(minimizerNumber), t->game()}));
         QVERIFY(!gameTimer->isActive());
         QVERIFY(endTimer->isActive());
         QVERIFY(!t->exitStatus);
@@ -249,7 +244,7 @@ private slots:
         QFETCH(QString, failing);
         QFETCH(QStringList, statusAtMessage);
         LaunchPrompt *prompt = startWith(storedNt);
-        t->programs.failing << (failing == QLatin1String("game") ? game() : minimizer(2));
+        t->programs.failing << (failing == QLatin1String("game") ? t->game() : t->minimizer(2));
         QStringList status;
         bool gameTimerRanDuringMessage = true;
         t->messages.whileShown = [&](const ShownMessage &) {
@@ -345,7 +340,7 @@ private slots:
         QTest::mouseClick(control(prompt, "Label2"), Qt::LeftButton, {}, QPoint(3, 6));
         QCOMPARE(t->loaded(WindowNames::help), help);
         control<QPushButton>(prompt, "Command1")->click();
-        QCOMPARE(t->programs.started, QStringList{minimizer(2)});
+        QCOMPARE(t->programs.started, QStringList{t->minimizer(2)});
     }
 };
 

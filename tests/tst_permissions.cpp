@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(t->prompt()->windowTitle(), Expected::promptCaption(QStringLiteral("Win 95/98/Me")));
         QVERIFY(!t->exitStatus);
         control<QPushButton>(t->prompt(), "Command1")->click();
-        QCOMPARE(t->programs.started, QStringList{t->directory() + QStringLiteral("/Orvalet/DATA_1.zlk")});
+        QCOMPARE(t->programs.started, QStringList{t->minimizer(1)});
     }
 
     void aFailedFirstWriteKeepsTheSelectionOpen_data()

@@ -136,7 +136,7 @@ private slots:
 
         control<QPushButton>(t->prompt(), "Command1")->click();
         QCOMPARE(t->programs.started,
-                 QStringList{t->directory() + QStringLiteral("/Orvalet/DATA_%1.zlk").arg(checkedBox)});
+                 QStringList{t->minimizer(checkedBox)});
     }
 
     void aFailedWriteKeepsTheSelectionOpen()

@@ -53,6 +53,9 @@ public:
 
     QString directory() const { return m_dir.path(); }
     QString settingsPath() const;
+    // Where the launcher starts minimizer 1 (95/98/Me) or 2 (2000/NT/XP), and the game.
+    QString minimizer(int n) const;
+    QString game() const;
     void writeSettings(const QByteArray &bytes);
     std::optional<QByteArray> settingsBytes() const;
 
