@@ -206,11 +206,11 @@ private slots:
         if (closeWindow)
             QVERIFY(!prompt->close());
 
-        QCOMPARE(t->programs.started, QStringList{minimizer(2)});
+        QCOMPARE(t->programs.started, QStringList{t->minimizer(2)});
         QVERIFY(!t->exitStatus);
         QVERIFY(prompt->isVisible());
         tick(timer("Timer1"));
-        QCOMPARE(t->programs.started, (QStringList{minimizer(2), game()}));
+        QCOMPARE(t->programs.started, (QStringList{t->minimizer(2), t->game()}));
         tick(timer("Timer2"));
         QCOMPARE(t->exitStatus, 0);
         QCOMPARE(t->programs.started.size(), 2);
