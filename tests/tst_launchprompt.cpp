@@ -216,6 +216,36 @@ private slots:
         QCOMPARE(t->programs.started.size(), 2);
     }
 
+    void eachStepCountsFromTheMomentItsProgramRuns()
+    {
+        LaunchPrompt *prompt = startWith("Win 2000/NT/XP\r\n");
+        StepTimer *gameTimer = timer("Timer1");
+        StepTimer *endTimer = timer("Timer2");
+        // Starts that report later, as through Wine.
+        t->programs.waiting = true;
+
+        clickYes();
+        QCOMPARE(prompt->statusLines(), QStringList{Expected::loadingWinNt});
+        QCOMPARE(t->programs.started, QStringList{t->minimizer(2)});
+        QVERIFY(!gameTimer->isActive());
+        t->programs.finishStarts();
+        QVERIFY(gameTimer->isActive());
+
+        tick(gameTimer);
+        QCOMPARE(prompt->statusLines(), (QStringList{Expected::loadingGame, Expected::happyFragging}));
+        QCOMPARE(t->programs.started, (QStringList{t->minimizer(2), t->game()}));
+        QVERIFY(!gameTimer->isActive());
+        QVERIFY(!endTimer->isActive());
+        t->programs.finishStarts();
+        QVERIFY(endTimer->isActive());
+        QVERIFY(!t->exitStatus);
+
+        tick(endTimer);
+        QCOMPARE(t->exitStatus, 0);
+        QVERIFY(!endTimer->isActive());
+        QVERIFY(t->messages.shown.isEmpty());
+    }
+
     void theStatusLinesArePaintedFromTheTopLeft()
     {
         LaunchPrompt *prompt = startWith(storedNt);
@@ -233,35 +263,64 @@ private slots:
     void aProgramThatCannotStartEndsTheLauncherAfterOneMessage_data()
     {
         QTest::addColumn<QString>("failing"); // "minimizer" or "game"
+        QTest::addColumn<QString>("reason");  // the start's own line for the player
+        QTest::addColumn<bool>("later");      // the failure is reported from the event loop
+        QTest::addColumn<bool>("afterRunning"); // ... just after the program was reported running
         QTest::addColumn<QStringList>("statusAtMessage");
-        QTest::newRow("a missing minimizer")
-            << QStringLiteral("minimizer") << QStringList{Expected::loadingWinNt};
-        QTest::newRow("a missing game")
-            << QStringLiteral("game") << QStringList{Expected::loadingGame, Expected::happyFragging};
+        const QStringList minimizerLine{Expected::loadingWinNt};
+        const QStringList gameLines{Expected::loadingGame, Expected::happyFragging};
+        const QString minimizerNo32 = Expected::no32BitWine(QStringLiteral("DATA_2.zlk"));
+        const QString gameNo32 = Expected::no32BitWine(QStringLiteral("VEVEDA.exe"));
+        QTest::newRow("a missing minimizer") << QStringLiteral("minimizer") << QString() << false << false << minimizerLine;
+        QTest::newRow("a missing game") << QStringLiteral("game") << QString() << false << false << gameLines;
+        QTest::newRow("a minimizer with no Wine to run it")
+            << QStringLiteral("minimizer") << Expected::needsWine(QStringLiteral("DATA_2.zlk")) << false << false
+            << minimizerLine;
+        QTest::newRow("a game Wine started without running it")
+            << QStringLiteral("game") << gameNo32 << true << false << gameLines;
+        QTest::newRow("a minimizer that dies as soon as Wine started it")
+            << QStringLiteral("minimizer") << minimizerNo32 << true << true << minimizerLine;
+        QTest::newRow("a game that dies as soon as Wine started it")
+            << QStringLiteral("game") << gameNo32 << true << true << gameLines;
     }
     void aProgramThatCannotStartEndsTheLauncherAfterOneMessage()
     {
         QFETCH(QString, failing);
+        QFETCH(QString, reason);
+        QFETCH(bool, later);
+        QFETCH(bool, afterRunning);
         QFETCH(QStringList, statusAtMessage);
         LaunchPrompt *prompt = startWith(storedNt);
         t->programs.failing << (failing == QLatin1String("game") ? t->game() : t->minimizer(2));
+        t->programs.failureReason = reason;
+        t->programs.failsAfterRunning = afterRunning;
         QStringList status;
-        bool gameTimerRanDuringMessage = true;
+        bool timerRanDuringMessage = true;
         t->messages.whileShown = [&](const ShownMessage &) {
             status = prompt->statusLines();
-            gameTimerRanDuringMessage = timer("Timer1")->isActive();
+            timerRanDuringMessage = timer("Timer1")->isActive() || timer("Timer2")->isActive();
         };
 
+        const bool gameFails = failing == QLatin1String("game");
+        t->programs.waiting = later && !gameFails;
         clickYes();
-        if (failing == QLatin1String("game"))
+        if (gameFails) {
+            t->programs.waiting = later;
             tick(timer("Timer1"));
+        }
+        if (later) {
+            QVERIFY(t->messages.shown.isEmpty());
+            t->programs.finishStarts();
+        }
 
         QCOMPARE(t->messages.shown.size(), 1);
-        QCOMPARE(t->messages.shown.first().text, Expected::fileNotFound);
+        // The message as it stands, then the start's own line when it has one.
+        QCOMPARE(t->messages.shown.first().text,
+                 reason.isEmpty() ? Expected::fileNotFound : Expected::fileNotFound + QLatin1Char('\n') + reason);
         QCOMPARE(t->messages.shown.first().title, QStringLiteral("Error"));
         QCOMPARE(t->messages.shown.first().icon, MessageBoxes::Icon::Critical);
         QCOMPARE(status, statusAtMessage);
-        QVERIFY(!gameTimerRanDuringMessage);
+        QVERIFY(!timerRanDuringMessage);
         QCOMPARE(t->exitStatus, 1);
         QCOMPARE(visibleWindows(), QString());
     }

@@ -125,43 +125,44 @@ void LaunchPrompt::yesClicked()
             button->hide();
         }
         setFocus();
-        try {
-            print(line);
-            m_platform.start(minimizer);
-            m_gameTimer->start();
-        } catch (const PlatformError &) {
-            failedToStart();
-        }
+        print(line);
+        // The game's step counts from the moment the minimizer runs: through Wine that
+        // can be a while after the start.
+        m_platform.start(minimizer, this, [this] { m_gameTimer->start(); },
+                         [this](const QString &reason) { failedToStart(reason); });
     });
 }
 
 void LaunchPrompt::gameStep()
 {
+    // Once: the game's start may still be under way when the interval comes round again.
+    m_gameTimer->stop();
     m_platform.guard([this] {
-        try {
-            clearStatus();
-            print(Texts::loadingGame);
-            print(Texts::happyFragging);
-            m_platform.start(game);
-            m_endTimer->start();
-            m_gameTimer->stop();
-        } catch (const PlatformError &) {
-            failedToStart();
-        }
+        clearStatus();
+        print(Texts::loadingGame);
+        print(Texts::happyFragging);
+        m_platform.start(game, this, [this] { m_endTimer->start(); },
+                         [this](const QString &reason) { failedToStart(reason); });
     });
 }
 
-void LaunchPrompt::failedToStart()
+void LaunchPrompt::failedToStart(const QString &reason)
 {
-    // Stopped before the message: a modal box still lets timers tick.
+    // Stopped before the message: a modal box still lets timers tick. Either may run: a
+    // start through Wine can fail just after its program was reported running.
     m_gameTimer->stop();
-    m_platform.message(MessageBoxes::Icon::Critical, Texts::errorTitle,
-                       Texts::fileNotFound + m_platform.info().contact);
+    m_endTimer->stop();
+    QString text = Texts::fileNotFound + m_platform.info().contact;
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    m_platform.message(MessageBoxes::Icon::Critical, Texts::errorTitle, text);
     m_platform.end(1);
 }
 
 void LaunchPrompt::endStep()
 {
+    // Stopped first: the event loop would otherwise return only at the timer's next wake.
+    m_endTimer->stop();
     clearStatus();
     m_platform.end(0);
 }

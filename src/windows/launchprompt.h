@@ -51,7 +51,7 @@ private:
     void firstRun();
     void print(const QString &line);
     void clearStatus();
-    void failedToStart();
+    void failedToStart(const QString &reason);
 
     std::unique_ptr<Ui::LaunchPrompt> ui;
     Platform &m_platform;

@@ -23,6 +23,18 @@ inline const QString contact = QStringLiteral("orvalet-support@example.org");
 inline const QString fileNotFound =
     QStringLiteral("A file could not be found. Please reinstall the program or contact ") + contact;
 
+// The line a failed start through Wine adds to it.
+inline QString needsWine(const QString &program)
+{
+    return QStringLiteral("%1 is a Windows program; starting it needs Wine (packages wine, and wine32 for "
+                          "32-bit programs), or set WINE.").arg(program);
+}
+inline QString no32BitWine(const QString &program)
+{
+    return QStringLiteral("%1 is a 32-bit Windows program and did not start: the Wine in use cannot run "
+                          "32-bit programs (package wine32).").arg(program);
+}
+
 inline const QString loadingWin9x = QStringLiteral("Loading Zelk Minimizer for win 95/98/Me");
 inline const QString loadingWinNt = QStringLiteral("Loading Zelk Minimizer for win 2000/NT/XP");
 inline const QString loadingGame = QStringLiteral("Loading Zelk MP");

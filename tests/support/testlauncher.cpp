@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QWidget>
 
+#include <utility>
+
 void RecordingMessageBoxes::show(Icon icon, const QString &title, const QString &text)
 {
     shown << ShownMessage{icon, title, text};
@@ -23,11 +25,30 @@ QStringList RecordingMessageBoxes::texts() const
     return result;
 }
 
-void RecordingPrograms::start(const QString &path)
+void RecordingPrograms::start(const QString &path, Running running, Failed failed)
 {
-    if (failing.contains(path))
-        throw PlatformError(QStringLiteral("File not found: %1").arg(path));
-    started << path;
+    std::function<void()> report;
+    if (failing.contains(path)) {
+        report = [running, failed, reason = failureReason, after = failsAfterRunning] {
+            if (after)
+                running();
+            failed(reason);
+        };
+    } else {
+        started << path;
+        report = running;
+    }
+    if (waiting)
+        m_reports << report;
+    else
+        report();
+}
+
+void RecordingPrograms::finishStarts()
+{
+    const QList<std::function<void()>> reports = std::exchange(m_reports, {});
+    for (const auto &report : reports)
+        report();
 }
 
 TestLauncher::TestLauncher()

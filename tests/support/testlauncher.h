@@ -39,10 +39,19 @@ public:
 class RecordingPrograms final : public Programs
 {
 public:
-    void start(const QString &path) override;
+    void start(const QString &path, Running running, Failed failed) override;
+    // Reports the starts held back by `waiting`, in order.
+    void finishStarts();
 
     QStringList started;
     QSet<QString> failing; // paths whose start fails
+    QString failureReason; // the line a failing start gives for the player
+    bool failsAfterRunning = false; // a failing start first reports running, as one through Wine may
+    // Starts report only at finishStarts(), as starts through Wine report from the event loop.
+    bool waiting = false;
+
+private:
+    QList<std::function<void()>> m_reports;
 };
 
 class TestLauncher
