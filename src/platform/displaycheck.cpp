@@ -59,14 +59,19 @@ QByteArray missing(int argc, char **argv)
 #endif
 }
 
+// Only where a display is named by the environment; elsewhere the toolkit's own report stands.
 OpeningGuard::OpeningGuard()
 {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     s_held = new QList<Held>;
     s_previous = qInstallMessageHandler(holdOrEnd);
+#endif
 }
 
 OpeningGuard::~OpeningGuard()
 {
+    if (!s_held)
+        return;
     qInstallMessageHandler(s_previous);
     for (const Held &held : std::as_const(*s_held)) {
         const QMessageLogContext context(held.file.constData(), held.line, held.function.constData(),
