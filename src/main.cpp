@@ -1,4 +1,9 @@
+#include "platform/applicationfolder.h"
+#include "platform/displaycheck.h"
+#include "platform/launcheronlyenvironment.h"
+#include "platform/onelauncher.h"
 #include "platform/platform.h"
+#include "platform/platformerror.h"
 #include "platform/programs.h"
 #include "windows/launcher.h"
 
@@ -10,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 // The icon as raw 32x32 premultiplied ARGB: decoding an image file would load Qt's image
@@ -30,31 +36,61 @@ QIcon programIcon()
 
 int main(int argc, char *argv[])
 {
-    // Qt's own event loop rather than GLib's: its timers wake to the microsecond, not the
-    // next millisecond, and it starts a little lighter.
-    qputenv("QT_NO_GLIB", "1");
+    const QByteArray noDisplay = DisplayCheck::missing(argc, argv);
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr, "%s\n", noDisplay.constData());
+        return 1;
+    }
+
+    // Read by the toolkit as it starts, and given back before anything else runs.
+    LauncherOnlyEnvironment launcherOnly{
+        // Qt's own event loop rather than GLib's: its timers wake to the microsecond, not the
+        // next millisecond, and it starts a little lighter.
+        {"QT_NO_GLIB", "1"},
+    };
+    std::optional<DisplayCheck::OpeningGuard> opening(std::in_place);
     QApplication app(argc, argv);
-    qunsetenv("QT_NO_GLIB"); // not for the programs the launcher starts
+    opening.reset();
+    launcherOnly.restore();
     // The launcher ends only where it means to, whichever of its windows is open.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());
+
+    QString folder;
+    std::optional<PlatformError> noFolder;
+    std::optional<OneLauncherPerFolder> oneLauncher;
+    try {
+        folder = ApplicationFolder::enter();
+        oneLauncher.emplace(ApplicationFolder::identity());
+        // Another launcher runs in this folder: it has come to the front in this one's stead.
+        if (!oneLauncher->claim())
+            std::_Exit(0);
+    } catch (const PlatformError &error) {
+        noFolder = error;
+    }
 
     QtMessageBoxes messages;
     DetachedPrograms programs;
     int status = 0;
     bool ended = false;
-    Platform platform(AppInfo::forDirectory(QCoreApplication::applicationDirPath()), messages,
-                      programs, [&](int code) {
-                          status = code;
-                          ended = true;
-                          QCoreApplication::exit(code);
-                      });
-    Launcher::registerWindows(platform);
-    Launcher::start(platform);
+    Platform platform(AppInfo::forDirectory(folder), messages, programs, [&](int code) {
+        status = code;
+        ended = true;
+        QCoreApplication::exit(code);
+    });
+    if (noFolder) {
+        // Never a guess at the folder: nothing is read, written or started.
+        platform.reportError(*noFolder);
+    } else {
+        Launcher::registerWindows(platform);
+        Launcher::start(platform);
+    }
     if (!ended)
         status = app.exec();
     // Nothing is left to save and the started programs run on their own: leave at once
     // rather than tear down every widget and the toolkit while the player waits.
+    if (oneLauncher)
+        oneLauncher->release();
     std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -34,11 +34,15 @@ QString startProgram(const QFileInfo &file)
         .arg(result.error);
 }
 #else
+// From the path's bytes: the launcher's folder may have a name that Qt cannot decode.
 bool startNative(const QFileInfo &file)
 {
+    const QByteArray program = absoluteNativePath(QFile::encodeName(file.filePath()));
+    if (program.isEmpty())
+        return false;
     SpawnRequest request;
-    request.argv = {QFile::encodeName(file.absoluteFilePath())};
-    request.folder = QFile::encodeName(file.absolutePath());
+    request.argv = {program};
+    request.folder = program.left(qMax(qsizetype(1), program.lastIndexOf('/')));
     pid_t pid = 0;
     return spawnDetached(request, &pid) == 0;
 }

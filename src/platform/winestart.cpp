@@ -174,21 +174,6 @@ QByteArrayList launcherEnvironment()
     return result;
 }
 
-// The absolute path of `path` from its bytes: its folder resolved, its own name kept, so
-// a link keeps the name it was started by.
-QByteArray absolutePath(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-    char resolved[PATH_MAX];
-    if (!::realpath(folder.constData(), resolved))
-        return {};
-    QByteArray result(resolved);
-    if (!result.endsWith('/'))
-        result += '/';
-    return result + path.mid(slash + 1);
-}
-
 QString needsWine(const QString &name)
 {
     return QStringLiteral("%1 is a Windows program; starting it needs Wine (packages wine, and wine32 "
@@ -318,7 +303,7 @@ private:
 
 void WineStarts::start(const QString &path, bool bits32, Programs::Running running, Programs::Failed failed)
 {
-    const QByteArray program = absolutePath(QFile::encodeName(path));
+    const QByteArray program = absoluteNativePath(QFile::encodeName(path));
     if (program.isEmpty()) {
         failed(QString());
         return;
