@@ -155,6 +155,7 @@ private slots:
         QCOMPARE(ticks.size(), 3);
     }
 
+#ifndef Q_OS_WIN // a folder named in bytes, found through a link
     void theLauncherWorksFromInsideItsOwnFolder()
     {
         // A folder named in bytes that are no valid UTF-8, holding the "executable".
@@ -171,6 +172,7 @@ private slots:
         QCOMPARE(QByteArray(here), folder);
         QVERIFY(QDir::setCurrent(before));
     }
+#endif
 
     void withoutItsOwnFolderTheLauncherGoesNowhere()
     {

@@ -9,9 +9,6 @@
 #include "platform/winstart.h"
 
 #include <QDir>
-class WineStarts
-{
-};
 #else
 #include "platform/spawn.h"
 #include "platform/winestart.h"

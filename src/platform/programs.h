@@ -22,7 +22,9 @@ public:
     virtual void start(const QString &path, Running running, Failed failed) = 0;
 };
 
+#ifndef Q_OS_WIN
 class WineStarts;
+#endif
 
 class DetachedPrograms final : public Programs
 {
@@ -32,5 +34,7 @@ public:
     void start(const QString &path, Running running, Failed failed) override;
 
 private:
+#ifndef Q_OS_WIN
     std::unique_ptr<WineStarts> m_wine; // Windows programs on other systems
+#endif
 };
