@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/xdriver.h"
+
 #include <csignal>
 #include <unistd.h>
 #include <memory>
@@ -42,37 +44,16 @@ class TestEndToEnd : public QObject
     Q_OBJECT
 
 private:
+    XDriver m_x;
     QProcessEnvironment m_env;
     std::optional<QTemporaryDir> m_scratch;
     QString m_game;
     std::unique_ptr<QProcess> m_launcher;
     qint64 m_launcherEndedAt = 0;
 
-    QString xdotool(const QStringList &args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(m_env);
-        p.start(QStringLiteral("xdotool"), args);
-        p.waitForFinished(10000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
-    // The visible window whose title matches `pattern`, waiting for it to appear.
-    QString window(const QString &pattern)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 10000) {
-            const QString ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                         QStringLiteral("--name"), pattern});
-            if (!ids.isEmpty())
-                return ids.split(QLatin1Char('\n')).last();
-            QTest::qWait(50);
-        }
-        return QString();
-    }
     QStringList visibleWindows(const QString &pattern)
     {
-        const QString ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
+        const QString ids = m_x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
         return ids.isEmpty() ? QStringList() : ids.split(QLatin1Char('\n'));
     }
     // Whether window `upper` is stacked above window `lower` (no window manager reparents them).
@@ -112,33 +93,9 @@ private:
         return family.isEmpty() ? QStringLiteral("^Start Zelk MP with minimizer")
                                 : QStringLiteral("^Start Zelk MP with minimizer\\? \\(%1 vers\\.\\)$").arg(family);
     }
-    QString promptWindow(const QString &family = QString()) { return window(promptPattern(family)); }
-    void pressYes(const QString &prompt) { click(prompt, 15 + 48, 15 + 9); }
-    void pressNo(const QString &prompt) { click(prompt, 159 + 48, 15 + 9); }
-    bool visible(const QString &pattern)
-    {
-        return !xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
-                    .isEmpty();
-    }
-    void click(const QString &window, int x, int y)
-    {
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
-                 QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
-    }
-    // Keys to a window that has the keyboard, as a window manager would give it.
-    void keys(const QString &window, const QStringList &names)
-    {
-        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        for (const QString &name : names) {
-            xdotool({QStringLiteral("key"), name});
-            QTest::qWait(50);
-        }
-    }
-    void dismiss(const QString &messageWindow)
-    {
-        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), messageWindow});
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    }
+    QString promptWindow(const QString &family = QString()) { return m_x.window(promptPattern(family)); }
+    void pressYes(const QString &prompt) { m_x.click(prompt, 15 + 48, 15 + 9); }
+    void pressNo(const QString &prompt) { m_x.click(prompt, 159 + 48, 15 + 9); }
     QList<Start> starts() const
     {
         QList<Start> result;
@@ -315,11 +272,11 @@ private slots:
         const QString prompt = launchAtPrompt(familyNt);
         QVERIFY(!prompt.isEmpty());
         if (yesByKeyboard)
-            keys(prompt, {QStringLiteral("space")}); // Yes has the focus
+            m_x.keys(prompt, {QStringLiteral("space")}); // Yes has the focus
         else
             pressYes(prompt);
         QTRY_COMPARE(programsStarted(), QStringList{QStringLiteral("DATA_2.zlk")});
-        keys(prompt, keysAfter);
+        m_x.keys(prompt, keysAfter);
         endedAfterStarting(ntRoad);
     }
 
@@ -355,19 +312,19 @@ private slots:
     void aFirstRunStoresTheChosenFamilyAndComesToThePrompt()
     {
         launch();
-        const QString welcome = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        const QString welcome = m_x.window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
         QVERIFY(!welcome.isEmpty());
-        dismiss(welcome);
+        m_x.dismiss(welcome);
 
-        const QString selection = window(QStringLiteral("^Please select your version of windows$"));
+        const QString selection = m_x.window(QStringLiteral("^Please select your version of windows$"));
         QVERIFY(!selection.isEmpty());
-        QVERIFY(!visible(QStringLiteral("^Start Zelk MP")));
-        click(selection, 135 + 10, 6 + 6); // Windows 2000/NT/XP
-        click(selection, 18 + 47, 30 + 8); // Confirm
-        const QString saved = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        QVERIFY(!m_x.visible(QStringLiteral("^Start Zelk MP")));
+        m_x.click(selection, 135 + 10, 6 + 6); // Windows 2000/NT/XP
+        m_x.click(selection, 18 + 47, 30 + 8); // Confirm
+        const QString saved = m_x.window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
         QVERIFY(!saved.isEmpty());
         QCOMPARE(settings(), QByteArray("Win 2000/NT/XP\r\n"));
-        dismiss(saved);
+        m_x.dismiss(saved);
 
         const QString prompt = promptWindow(familyNt);
         QVERIFY(!prompt.isEmpty());
@@ -380,14 +337,14 @@ private slots:
         const QString prompt = launchAtPrompt(family9x, true);
         QVERIFY(!prompt.isEmpty());
 
-        click(prompt, 303, 6); // ?
-        const QString help = window(QStringLiteral("^About Zelk Orvalet$"));
+        m_x.click(prompt, 303, 6); // ?
+        const QString help = m_x.window(QStringLiteral("^About Zelk Orvalet$"));
         QVERIFY(!help.isEmpty());
-        click(help, 6 + 231 + 8, 3 + 54 + 7); // Use 2000/NT/XP minimizer, on the open tab
-        click(help, 285 + 42, 192 + 11);      // OK
-        const QString saved = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        m_x.click(help, 6 + 231 + 8, 3 + 54 + 7); // Use 2000/NT/XP minimizer, on the open tab
+        m_x.click(help, 285 + 42, 192 + 11);      // OK
+        const QString saved = m_x.window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
         QVERIFY(!saved.isEmpty());
-        dismiss(saved);
+        m_x.dismiss(saved);
         QCOMPARE(settings(), QByteArray("Win 2000/NT/XP\r\n"));
         QVERIFY(!promptWindow(familyNt).isEmpty());
 
@@ -414,38 +371,38 @@ private slots:
         QFETCH(QString, family);
         QFETCH(QString, minimizer);
         launch();
-        const QString welcome = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        const QString welcome = m_x.window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
         QVERIFY(!welcome.isEmpty());
-        keys(welcome, {QStringLiteral("Return")});
+        m_x.keys(welcome, {QStringLiteral("Return")});
 
-        const QString selection = window(QStringLiteral("^Please select your version of windows$"));
+        const QString selection = m_x.window(QStringLiteral("^Please select your version of windows$"));
         QVERIFY(!selection.isEmpty());
         // Then Tab goes on to Confirm and Space presses it.
-        keys(selection, choosing + QStringList{QStringLiteral("Tab"), QStringLiteral("space")});
+        m_x.keys(selection, choosing + QStringList{QStringLiteral("Tab"), QStringLiteral("space")});
         if (family == family9x) {
-            const QString warning = window(QStringLiteral("^Warning$"));
+            const QString warning = m_x.window(QStringLiteral("^Warning$"));
             QVERIFY(!warning.isEmpty());
-            keys(warning, {QStringLiteral("Return")});
-            QTRY_VERIFY(!visible(QStringLiteral("^Warning$")));
+            m_x.keys(warning, {QStringLiteral("Return")});
+            QTRY_VERIFY(!m_x.visible(QStringLiteral("^Warning$")));
         }
-        const QString saved = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        const QString saved = m_x.window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
         QVERIFY(!saved.isEmpty());
         QCOMPARE(settings(), family.toLatin1() + "\r\n");
-        keys(saved, {QStringLiteral("Return")});
+        m_x.keys(saved, {QStringLiteral("Return")});
 
         const QString prompt = promptWindow(family);
         QVERIFY(!prompt.isEmpty());
-        keys(prompt, {QStringLiteral("F1")});
-        const QString help = window(QStringLiteral("^About Zelk Orvalet$"));
+        m_x.keys(prompt, {QStringLiteral("F1")});
+        const QString help = m_x.window(QStringLiteral("^About Zelk Orvalet$"));
         QVERIFY(!help.isEmpty());
         // Esc presses OK, which confirms even when nothing changed.
-        keys(help, {QStringLiteral("Escape")});
-        const QString confirmed = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        m_x.keys(help, {QStringLiteral("Escape")});
+        const QString confirmed = m_x.window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
         QVERIFY(!confirmed.isEmpty());
-        keys(confirmed, {QStringLiteral("Return")});
-        QTRY_VERIFY(!visible(QStringLiteral("^About Zelk Orvalet$")));
+        m_x.keys(confirmed, {QStringLiteral("Return")});
+        QTRY_VERIFY(!m_x.visible(QStringLiteral("^About Zelk Orvalet$")));
 
-        keys(prompt, {QStringLiteral("space")}); // Yes has the focus
+        m_x.keys(prompt, {QStringLiteral("space")}); // Yes has the focus
         endedAfterStarting({minimizer, QStringLiteral("VEVEDA.exe")});
     }
 
@@ -453,7 +410,7 @@ private slots:
     {
         const QString prompt = launchAtPrompt(familyNt);
         QVERIFY(!prompt.isEmpty());
-        keys(prompt, {QStringLiteral("Tab"), QStringLiteral("space")});
+        m_x.keys(prompt, {QStringLiteral("Tab"), QStringLiteral("space")});
         endedWithoutStarting();
     }
 
@@ -506,10 +463,10 @@ private slots:
             QSKIP("hiding /proc needs root and unshare(1)");
         store("Win 2000/NT/XP\r\n");
         launchWithout("/proc");
-        const QString report = window(QStringLiteral("^Zelk Orvalet$"));
+        const QString report = m_x.window(QStringLiteral("^Zelk Orvalet$"));
         QVERIFY(!report.isEmpty());
-        QVERIFY(!visible(QStringLiteral("^Start Zelk MP")));
-        dismiss(report);
+        QVERIFY(!m_x.visible(QStringLiteral("^Start Zelk MP")));
+        m_x.dismiss(report);
         waitForEnd();
         QCOMPARE(m_launcher->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_launcher->exitCode(), 1);
@@ -573,10 +530,10 @@ private slots:
         QVERIFY(!prompt.isEmpty());
         pressYes(prompt);
 
-        const QString error = window(QStringLiteral("^Error$"));
+        const QString error = m_x.window(QStringLiteral("^Error$"));
         QVERIFY(!error.isEmpty());
         QVERIFY(m_launcher->state() == QProcess::Running);
-        dismiss(error);
+        m_x.dismiss(error);
         waitForEnd();
         QCOMPARE(m_launcher->exitCode(), 1);
         QCOMPARE(programsStarted(), started);
@@ -595,15 +552,15 @@ private slots:
         store(QByteArray(megabytes * 1024 * 1024, 'W'));
         launch();
         // The caption shows the start of the text, cut short.
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(W{99}\u2026 vers\\.\\)$"));
+        const QString prompt = m_x.window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(W{99}\u2026 vers\\.\\)$"));
         QVERIFY(!prompt.isEmpty());
         pressYes(prompt); // no family to go by, so the player is asked for one
-        const QString welcome = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        const QString welcome = m_x.window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
         QVERIFY(!welcome.isEmpty());
-        dismiss(welcome);
-        const QString selection = window(QStringLiteral("^Please select your version of windows$"));
+        m_x.dismiss(welcome);
+        const QString selection = m_x.window(QStringLiteral("^Please select your version of windows$"));
         QVERIFY(!selection.isEmpty());
-        click(selection, 159 + 47, 30 + 8); // Quit
+        m_x.click(selection, 159 + 47, 30 + 8); // Quit
         endedWithoutStarting();
     }
 
@@ -641,7 +598,7 @@ private slots:
         other.start(m_game + QStringLiteral("/orvalet"), {});
         const QString otherPrompt = promptWindow(family9x);
         QVERIFY(!otherPrompt.isEmpty());
-        QVERIFY(visible(promptPattern(familyNt)));
+        QVERIFY(m_x.visible(promptPattern(familyNt)));
         QTRY_VERIFY(above(otherPrompt, prompt));
 
         // The first folder's launcher started again brings that folder's prompt to the front.
@@ -696,22 +653,22 @@ private slots:
                                                              | QFile::ReadOther | QFile::ExeOther));
         QVERIFY(QFile::setPermissions(m_game, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
         launch(QString(), true);
-        const QString welcome = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        const QString welcome = m_x.window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
         QVERIFY(!welcome.isEmpty());
-        dismiss(welcome);
-        const QString selection = window(QStringLiteral("^Please select your version of windows$"));
+        m_x.dismiss(welcome);
+        const QString selection = m_x.window(QStringLiteral("^Please select your version of windows$"));
         QVERIFY(!selection.isEmpty());
-        click(selection, 135 + 10, 6 + 6); // Windows 2000/NT/XP
-        click(selection, 18 + 47, 30 + 8); // Confirm
-        const QString error = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        m_x.click(selection, 135 + 10, 6 + 6); // Windows 2000/NT/XP
+        m_x.click(selection, 18 + 47, 30 + 8); // Confirm
+        const QString error = m_x.window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
         QVERIFY(!error.isEmpty());
-        dismiss(error);
-        QTRY_VERIFY(!visible(QStringLiteral("^Orvalet V0\\.2\\.0$")));
-        QVERIFY(visible(QStringLiteral("^Please select your version of windows$")));
+        m_x.dismiss(error);
+        QTRY_VERIFY(!m_x.visible(QStringLiteral("^Orvalet V0\\.2\\.0$")));
+        QVERIFY(m_x.visible(QStringLiteral("^Please select your version of windows$")));
         QVERIFY(!QFile::exists(m_game + QStringLiteral("/winver.zlk")));
         QVERIFY(m_launcher->state() == QProcess::Running);
 
-        click(selection, 159 + 47, 30 + 8); // Quit
+        m_x.click(selection, 159 + 47, 30 + 8); // Quit
         waitForEnd();
         QCOMPARE(m_launcher->exitCode(), 0);
         QFile::setPermissions(m_game, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

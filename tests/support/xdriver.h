@@ -19,8 +19,9 @@ public:
         p.waitForFinished(10000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
-    // The visible window whose title matches `pattern`, waiting up to `waitMs` for it.
-    QString window(const QString &pattern, int waitMs = 10000) const
+    // The visible window whose title matches `pattern`, waiting up to `waitMs` for it: long
+    // enough for a busy two-core machine, and only a failing test waits it out.
+    QString window(const QString &pattern, int waitMs = 30000) const
     {
         QElapsedTimer clock;
         clock.start();
