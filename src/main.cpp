@@ -1,4 +1,7 @@
+#include "platform/applicationfolder.h"
+#include "platform/launcheronlyenvironment.h"
 #include "platform/platform.h"
+#include "platform/platformerror.h"
 #include "platform/programs.h"
 #include "windows/launcher.h"
 
@@ -10,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 // The icon as raw 32x32 premultiplied ARGB: decoding an image file would load Qt's image
@@ -30,27 +34,42 @@ QIcon programIcon()
 
 int main(int argc, char *argv[])
 {
-    // Qt's own event loop rather than GLib's: its timers wake to the microsecond, not the
-    // next millisecond, and it starts a little lighter.
-    qputenv("QT_NO_GLIB", "1");
+    // Read by the toolkit as it starts, and given back before anything else runs.
+    LauncherOnlyEnvironment launcherOnly{
+        // Qt's own event loop rather than GLib's: its timers wake to the microsecond, not the
+        // next millisecond, and it starts a little lighter.
+        {"QT_NO_GLIB", "1"},
+    };
     QApplication app(argc, argv);
-    qunsetenv("QT_NO_GLIB"); // not for the programs the launcher starts
+    launcherOnly.restore();
     // The launcher ends only where it means to, whichever of its windows is open.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());
+
+    QString folder;
+    std::optional<PlatformError> noFolder;
+    try {
+        folder = ApplicationFolder::enter();
+    } catch (const PlatformError &error) {
+        noFolder = error;
+    }
 
     QtMessageBoxes messages;
     DetachedPrograms programs;
     int status = 0;
     bool ended = false;
-    Platform platform(AppInfo::forDirectory(QCoreApplication::applicationDirPath()), messages,
-                      programs, [&](int code) {
-                          status = code;
-                          ended = true;
-                          QCoreApplication::exit(code);
-                      });
-    Launcher::registerWindows(platform);
-    Launcher::start(platform);
+    Platform platform(AppInfo::forDirectory(folder), messages, programs, [&](int code) {
+        status = code;
+        ended = true;
+        QCoreApplication::exit(code);
+    });
+    if (noFolder) {
+        // Never a guess at the folder: nothing is read, written or started.
+        platform.reportError(*noFolder);
+    } else {
+        Launcher::registerWindows(platform);
+        Launcher::start(platform);
+    }
     if (!ended)
         status = app.exec();
     // Nothing is left to save and the started programs run on their own: leave at once

@@ -22,6 +22,9 @@ struct Start
     qint64 pid = 0;
 };
 
+// Minimizer → game, and game → end of the launcher.
+constexpr qint64 stepDelayMs = 2000;
+
 bool running(qint64 pid)
 {
     return ::kill(pid_t(pid), 0) == 0;
@@ -33,7 +36,6 @@ class TestEndToEnd : public QObject
     Q_OBJECT
 
 private:
-    QProcess m_xvfb;
     QProcessEnvironment m_env;
     std::optional<QTemporaryDir> m_scratch;
     QString m_game;
@@ -106,8 +108,7 @@ private:
                                              {QFileInfo(QStringLiteral(ORVALET_BINARY)).absolutePath(), m_game});
         QCOMPARE(staged, 0);
     }
-    // Starts the launcher, by default the one in the game folder, as root would or as an
-    // ordinary user.
+    // The names of the programs started so far, in the order they started.
     QStringList programsStarted() const
     {
         QStringList names;
@@ -122,14 +123,19 @@ private:
         QCOMPARE(m_launcher->exitCode(), 0);
         QCOMPARE(programsStarted(), programs);
     }
+    // Starts the launcher, by default the one in the game folder, as root would or as an
+    // ordinary user.
     void launch(QString program = QString(), bool unprivileged = false)
+    {
+        launch(program, {}, unprivileged);
+    }
+    void launch(QString program, QStringList args, bool unprivileged = false)
     {
         if (program.isEmpty())
             program = m_game + QStringLiteral("/orvalet");
-        QStringList args;
         if (unprivileged && geteuid() == 0) {
             args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                               QStringLiteral("--clear-groups"), program};
+                               QStringLiteral("--clear-groups"), program} + args;
             program = QStringLiteral("setpriv");
         }
         m_launcher = std::make_unique<QProcess>();
@@ -139,6 +145,14 @@ private:
                 [this] { m_launcherEndedAt = QDateTime::currentMSecsSinceEpoch(); });
         m_launcher->start(program, args);
         QVERIFY(m_launcher->waitForStarted());
+    }
+    // Starts the launcher in the game folder with `hidden` covered by an empty folder.
+    void launchWithout(const char *hidden)
+    {
+        launch(QStringLiteral("unshare"),
+               {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("mount -t tmpfs none %1 && exec \"$0\"").arg(QLatin1String(hidden)),
+                m_game + QStringLiteral("/orvalet")});
     }
     void waitForEnd()
     {
@@ -159,43 +173,21 @@ private:
 private slots:
     void initTestCase()
     {
-        for (const char *tool : {"Xvfb", "xdotool"})
-            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
-        // A display of our own; a free number is found by trying.
-        for (int display = 90 + QCoreApplication::applicationPid() % 50; display < 200; ++display) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))
-                || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-                continue;
-            m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(display), QStringLiteral("-nolisten"),
-                                                  QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                                  QStringLiteral("1024x768x24")});
-            if (!m_xvfb.waitForStarted())
-                break;
-            QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.state() != QProcess::Running
-                                         || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)),
-                                     10000);
-            if (m_xvfb.state() == QProcess::Running) {
-                m_env = QProcessEnvironment::systemEnvironment();
-                m_env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
-                m_env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-                m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-                m_env.insert(QStringLiteral("STANDIN_LINGER_MS"), QStringLiteral("6000"));
-                return;
-            }
-        }
-        QFAIL("no X display could be started");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool");
+        // The display is one of its own that tools/with-display.sh started for this run.
+        QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "no DISPLAY: run under tools/with-display.sh");
     }
-    void cleanupTestCase()
-    {
-        m_xvfb.terminate();
-        m_xvfb.waitForFinished();
-    }
-    // Each test starts from a fresh game folder with the launcher and the stand-ins, no settings.
+    // Each test starts from a fresh game folder with the launcher and the stand-ins, no settings,
+    // and the launcher's environment is the test's own on the display.
     void init()
     {
         m_scratch.emplace();
         stage(QStringLiteral("Zelk MP; $(touch x) 'y'"));
         m_launcherEndedAt = 0;
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        m_env.insert(QStringLiteral("STANDIN_LINGER_MS"), QStringLiteral("6000"));
     }
     void cleanup()
     {
@@ -227,15 +219,77 @@ private slots:
         QCOMPARE(s.size(), 2);
         QCOMPARE(s[0].program, QStringLiteral("DATA_2.zlk"));
         QCOMPARE(s[1].program, QStringLiteral("VEVEDA.exe"));
-        // Each step waits its two seconds; the stand-ins note their start a little after.
+        // The game is never started early: its start comes two seconds after the minimizer's,
+        // which comes after the click; so its stamp, taken after its own start-up, is at least
+        // two seconds after the click whatever either stand-in's start-up took.
         QVERIFY2(s[0].at - clickedAt < 1500, qPrintable(QString::number(s[0].at - clickedAt)));
-        QVERIFY2(s[1].at - s[0].at >= 1990 && s[1].at - s[0].at < 3500, qPrintable(QString::number(s[1].at - s[0].at)));
+        QVERIFY2(s[1].at - clickedAt >= stepDelayMs, qPrintable(QString::number(s[1].at - clickedAt)));
+        QVERIFY2(s[1].at - s[0].at >= 1500 && s[1].at - s[0].at < 3500, qPrintable(QString::number(s[1].at - s[0].at)));
         QVERIFY2(m_launcherEndedAt - s[1].at >= 1500 && m_launcherEndedAt - s[1].at < 3500,
                  qPrintable(QString::number(m_launcherEndedAt - s[1].at)));
         // Both programs outlive the launcher.
         QVERIFY(running(s[0].pid));
         QVERIFY(running(s[1].pid));
         QVERIFY(!QFile::exists(m_scratch->path() + QStringLiteral("/x")));
+    }
+
+    void onceYesIsPressedTheLaunchRunsToItsEnd_data()
+    {
+        QTest::addColumn<bool>("yesByKeyboard");
+        QTest::addColumn<QStringList>("keysAfter");
+        const QString space = QStringLiteral("space");
+        QTest::newRow("Space on Yes, then Space") << true << QStringList{space};
+        QTest::newRow("Space on Yes, then Enter") << true << QStringList{QStringLiteral("Return")};
+        QTest::newRow("Space on Yes, then Tab and Space") << true << QStringList{QStringLiteral("Tab"), space};
+        QTest::newRow("Space on Yes, then Esc") << true << QStringList{QStringLiteral("Escape")};
+        QTest::newRow("Yes clicked before the prompt had the keyboard, then Space") << false << QStringList{space};
+    }
+    void onceYesIsPressedTheLaunchRunsToItsEnd()
+    {
+        QFETCH(bool, yesByKeyboard);
+        QFETCH(QStringList, keysAfter);
+        store("Win 2000/NT/XP\r\n");
+        launch();
+        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer"));
+        QVERIFY(!prompt.isEmpty());
+        if (yesByKeyboard)
+            keys(prompt, {QStringLiteral("space")}); // Yes has the focus
+        else
+            click(prompt, 15 + 48, 15 + 9); // Yes
+        QTRY_COMPARE(programsStarted(), QStringList{QStringLiteral("DATA_2.zlk")});
+        keys(prompt, keysAfter);
+        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+    }
+
+    void theProgramsGetThePlayersEnvironmentBack_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("value");
+        QTest::newRow("a variable the launcher sets for itself stays unset")
+            << std::optional<QByteArray>();
+        QTest::newRow("a value the player set is kept") << std::optional<QByteArray>("0");
+        QTest::newRow("a variable the player set empty stays set and empty")
+            << std::optional<QByteArray>("");
+    }
+    void theProgramsGetThePlayersEnvironmentBack()
+    {
+        QFETCH(std::optional<QByteArray>, value);
+        const QString variable = QStringLiteral("QT_NO_GLIB");
+        if (value)
+            m_env.insert(variable, QString::fromUtf8(*value));
+        else
+            m_env.remove(variable);
+        m_env.insert(QStringLiteral("STANDIN_RECORD_ENV"), variable);
+        store("Win 2000/NT/XP\r\n");
+        launch();
+        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer"));
+        QVERIFY(!prompt.isEmpty());
+        click(prompt, 15 + 48, 15 + 9); // Yes
+        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+
+        const QByteArray seen = value ? "QT_NO_GLIB=" + *value : QByteArray("QT_NO_GLIB unset");
+        QFile log(m_game + QStringLiteral("/standins.env"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), "DATA_2.zlk " + seen + "\nVEVEDA.exe " + seen + '\n');
     }
 
     void aFirstRunStoresTheChosenFamilyAndComesToThePrompt()
@@ -335,6 +389,51 @@ private slots:
         click(prompt, 15 + 48, 15 + 9); // Yes
         endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
         QVERIFY(!QFile::exists(m_game + QStringLiteral("/x")) && !QFile::exists(QStringLiteral("x")));
+    }
+
+    void aFolderNameQtCannotDecodeStillWorks_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("a name in Latin-1 bytes") << QByteArray("m_L\xe9x");
+        QTest::newRow("the same name in UTF-8") << QByteArray("m_L\xc3\xa9x");
+    }
+    void aFolderNameQtCannotDecodeStillWorks()
+    {
+        QFETCH(QByteArray, name);
+        // The folder is renamed and reached through a link by bytes alone, so that no decoding
+        // in this test stands between it and the launcher; the launcher finds its real name.
+        const QByteArray scratch = QFile::encodeName(m_scratch->path());
+        QVERIFY(::rename(QFile::encodeName(m_game).constData(), (scratch + '/' + name).constData()) == 0);
+        QVERIFY(::symlink(name.constData(), (scratch + "/alias").constData()) == 0);
+        m_game = m_scratch->path() + QStringLiteral("/alias");
+        const bool rootSettingsBefore = QFile::exists(QStringLiteral("/winver.zlk"));
+
+        store("Win 2000/NT/XP\r\n");
+        launch();
+        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$"));
+        QVERIFY(!prompt.isEmpty());
+        click(prompt, 15 + 48, 15 + 9); // Yes
+        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+        QCOMPARE(QFile::exists(QStringLiteral("/winver.zlk")), rootSettingsBefore);
+    }
+
+    void withoutItsOwnFolderTheLauncherTouchesNothing()
+    {
+        // The kernel's link to the running program is hidden by an empty /proc in a mount
+        // namespace of the launcher's own, which takes root.
+        if (geteuid() != 0 || QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) != 0)
+            QSKIP("hiding /proc needs root and unshare(1)");
+        store("Win 2000/NT/XP\r\n");
+        launchWithout("/proc");
+        const QString report = window(QStringLiteral("^Zelk Orvalet$"));
+        QVERIFY(!report.isEmpty());
+        QVERIFY(!visible(QStringLiteral("^Start Zelk MP")));
+        dismiss(report);
+        waitForEnd();
+        QCOMPARE(m_launcher->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_launcher->exitCode(), 1);
+        QVERIFY(starts().isEmpty());
+        QCOMPARE(settings(), QByteArray("Win 2000/NT/XP\r\n"));
     }
 
     void startedThroughALinkItWorksInTheGameFolder()

@@ -7,6 +7,7 @@
 #include "windows/helpdialog.h"
 #include "windows/launchprompt.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -180,6 +181,50 @@ private slots:
         QCOMPARE(visibleWindows(), QString());
         QCOMPARE(t->programs.started.size(), 2);
         QVERIFY(t->messages.shown.isEmpty());
+    }
+
+    void onceTheLaunchHasBegunItRunsToItsEnd_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<bool>("pressHiddenButtons");
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("Space presses no hidden button") << QList<int>{Qt::Key_Space} << false << false;
+        QTest::newRow("Enter presses no hidden button") << QList<int>{Qt::Key_Return} << false << false;
+        QTest::newRow("Tab and Space press no hidden button")
+            << QList<int>{Qt::Key_Tab, Qt::Key_Space} << false << false;
+        QTest::newRow("Esc ends nothing") << QList<int>{Qt::Key_Escape} << false << false;
+        QTest::newRow("a hidden button pressed anyway does nothing") << QList<int>() << true << false;
+        QTest::newRow("a window manager closing the prompt ends nothing") << QList<int>() << false << true;
+    }
+    void onceTheLaunchHasBegunItRunsToItsEnd()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, pressHiddenButtons);
+        QFETCH(bool, closeWindow);
+        LaunchPrompt *prompt = startWith("Win 2000/NT/XP\r\n");
+        prompt->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(prompt));
+        clickYes();
+
+        for (int key : keys) {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : prompt, Qt::Key(key));
+        }
+        if (pressHiddenButtons) {
+            control<QPushButton>(prompt, "Command1")->click();
+            control<QPushButton>(prompt, "Command2")->click();
+        }
+        if (closeWindow)
+            QVERIFY(!prompt->close());
+
+        QCOMPARE(t->programs.started, QStringList{minimizer(2)});
+        QVERIFY(!t->exitStatus);
+        QVERIFY(prompt->isVisible());
+        tick(timer("Timer1"));
+        QCOMPARE(t->programs.started, (QStringList{minimizer(2), game()}));
+        tick(timer("Timer2"));
+        QCOMPARE(t->exitStatus, 0);
+        QCOMPARE(t->programs.started.size(), 2);
     }
 
     void theStatusLinesArePaintedFromTheTopLeft()

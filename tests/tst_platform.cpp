@@ -1,3 +1,5 @@
+#include "platform/applicationfolder.h"
+#include "platform/launcheronlyenvironment.h"
 #include "platform/platformerror.h"
 #include "platform/programs.h"
 #include "platform/steptimer.h"
@@ -11,6 +13,10 @@
 #include <QTest>
 
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestPlatform : public QObject
 {
@@ -137,6 +143,54 @@ private slots:
         }
         QTest::qWait(interval * 2);
         QCOMPARE(ticks.size(), 3);
+    }
+
+    void theLauncherWorksFromInsideItsOwnFolder()
+    {
+        // A folder named in bytes that are no valid UTF-8, holding the "executable".
+        const QByteArray folder = QFile::encodeName(m_dir->path()) + "/m_L\xe9x";
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        QVERIFY(::close(::open((folder + "/orvalet").constData(), O_CREAT | O_WRONLY, 0755)) == 0);
+        const QByteArray link = QFile::encodeName(m_dir->path()) + "/exe";
+        QVERIFY(::symlink((folder + "/orvalet").constData(), link.constData()) == 0);
+        const QString before = QDir::currentPath();
+
+        QCOMPARE(ApplicationFolder::enter(link.constData()), QStringLiteral("."));
+        char here[4096];
+        QVERIFY(::getcwd(here, sizeof here));
+        QCOMPARE(QByteArray(here), folder);
+        QVERIFY(QDir::setCurrent(before));
+    }
+
+    void withoutItsOwnFolderTheLauncherGoesNowhere()
+    {
+        const QString before = QDir::currentPath();
+        const QByteArray link = QFile::encodeName(m_dir->path()) + "/no-such-link";
+        QVERIFY_THROWS_EXCEPTION(PlatformError, ApplicationFolder::enter(link.constData()));
+        QCOMPARE(QDir::currentPath(), before);
+    }
+
+    void aLauncherOnlyVariableIsGivenBackAsItWas_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("before");
+        QTest::newRow("unset stays unset") << std::optional<QByteArray>();
+        QTest::newRow("set to nothing stays set to nothing") << std::optional<QByteArray>("");
+        QTest::newRow("a value is kept") << std::optional<QByteArray>("player's");
+    }
+    void aLauncherOnlyVariableIsGivenBackAsItWas()
+    {
+        QFETCH(std::optional<QByteArray>, before);
+        const char *name = "ORVALET_TEST_LAUNCHER_ONLY";
+        if (before)
+            qputenv(name, *before);
+        else
+            qunsetenv(name);
+        LauncherOnlyEnvironment launcherOnly{{name, "1"}};
+        QCOMPARE(qgetenv(name), QByteArray("1"));
+        launcherOnly.restore();
+        QCOMPARE(qEnvironmentVariableIsSet(name), bool(before));
+        QCOMPARE(qgetenv(name), before.value_or(QByteArray()));
+        qunsetenv(name);
     }
 
     void aFailureNoHandlerTrapsEndsInTheDefaultReport()

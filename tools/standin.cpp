@@ -2,22 +2,39 @@
 // beside the launcher, and shows for a few seconds which program it plays.
 #include <QApplication>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QTimer>
 
-#include <cstdlib>
+#include <cstdio>
 
 namespace {
-// The game's folder: where the stand-in lives, or its parent for the minimizers.
-QString gameDirectory(const QFileInfo &self)
+// The game's folder, as bytes: where the stand-in lives, or its parent for the minimizers. Kept
+// as bytes so that a folder name in no valid encoding is still found.
+QByteArray gameDirectory(const char *self)
 {
-    QDir dir = self.absoluteDir();
-    if (dir.dirName() == QLatin1String("Orvalet"))
-        dir.cdUp();
-    return dir.absolutePath();
+    QByteArray dir(self);
+    const qsizetype slash = dir.lastIndexOf('/');
+    if (slash < 0)
+        return ".";
+    dir.truncate(slash);
+    if (dir.endsWith("/Orvalet"))
+        dir.chop(int(sizeof("/Orvalet")) - 1);
+    return dir;
+}
+
+QByteArray baseName(const char *self)
+{
+    const QByteArray path(self);
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// One write per line, so lines from programs started close together never mix.
+void appendLine(const QByteArray &path, const QByteArray &line)
+{
+    if (FILE *file = std::fopen(path.constData(), "ab")) {
+        std::fwrite(line.constData(), 1, size_t(line.size()), file);
+        std::fclose(file);
+    }
 }
 
 int lingerMs()
@@ -31,14 +48,20 @@ int lingerMs()
 int main(int argc, char *argv[])
 {
     const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
-    const QFileInfo self(QString::fromLocal8Bit(argv[0]));
+    const QByteArray name = baseName(argv[0]);
+    const QByteArray game = gameDirectory(argv[0]);
+    appendLine(game + "/standins.log",
+               name + ' ' + QByteArray::number(startedAt) + ' ' + QByteArray::number(QCoreApplication::applicationPid()) + '\n');
 
-    QFile log(gameDirectory(self) + QStringLiteral("/standins.log"));
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        // One write per line, so lines from programs started close together never mix.
-        log.write(QStringLiteral("%1 %2 %3\n").arg(self.fileName()).arg(startedAt)
-                      .arg(QCoreApplication::applicationPid()).toUtf8());
-        log.close();
+    // The variables named in STANDIN_RECORD_ENV, as this program found them.
+    const QByteArrayList recorded = qgetenv("STANDIN_RECORD_ENV").split(',');
+    for (const QByteArray &variable : recorded) {
+        if (variable.isEmpty())
+            continue;
+        const QByteArray state = qEnvironmentVariableIsSet(variable.constData())
+                                     ? "=" + qgetenv(variable.constData())
+                                     : QByteArray(" unset");
+        appendLine(game + "/standins.env", name + ' ' + variable + state + '\n');
     }
 
     const bool display = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
@@ -49,8 +72,9 @@ int main(int argc, char *argv[])
         return app.exec();
     }
     QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Stand-in for %1").arg(self.fileName()));
-    label.setWindowTitle(QStringLiteral("Stand-in: %1").arg(self.fileName()));
+    const QString program = QString::fromUtf8(name);
+    QLabel label(QStringLiteral("Stand-in for %1").arg(program));
+    label.setWindowTitle(QStringLiteral("Stand-in: %1").arg(program));
     label.setMargin(16);
     label.show();
     QTimer::singleShot(lingerMs(), &app, &QCoreApplication::quit);

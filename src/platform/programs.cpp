@@ -2,6 +2,7 @@
 
 #include "platform/platformerror.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <spawn.h>
+#include <unistd.h>
 extern char **environ;
 #endif
 
@@ -36,10 +38,28 @@ void startProgram(const QFileInfo &file)
 // child, so the program is running a few milliseconds sooner, and it still reports a
 // program the system will not run. The child gets a session of its own, so it outlives the
 // launcher and whatever terminal started it.
+// The program's absolute path in bytes. A relative path is joined to the working folder as
+// the system has it: the folder's name may be one that Qt cannot decode.
+QByteArray nativeAbsolutePath(const QFileInfo &file)
+{
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(file.filePath()));
+    if (path.startsWith('/'))
+        return path;
+    QByteArray folder(4096, Qt::Uninitialized);
+    while (!::getcwd(folder.data(), size_t(folder.size()))) {
+        if (errno != ERANGE)
+            throw PlatformError(QStringLiteral("Could not start %1: %2")
+                                    .arg(file.filePath(), QString::fromLocal8Bit(std::strerror(errno))));
+        folder.resize(folder.size() * 2);
+    }
+    folder.truncate(qsizetype(std::strlen(folder.constData())));
+    return (folder == "/" ? folder : folder + '/') + path;
+}
+
 void startProgram(const QFileInfo &file)
 {
-    const QByteArray program = QFile::encodeName(file.absoluteFilePath());
-    const QByteArray folder = QFile::encodeName(file.absolutePath());
+    const QByteArray program = nativeAbsolutePath(file);
+    const QByteArray folder = program.left(qMax(qsizetype(1), program.lastIndexOf('/')));
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -79,7 +79,7 @@ void writeLine(const QString &path, const QString &text)
     // the old line whole.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        if (info.isFile() && !QFileInfo(info.absolutePath()).isWritable())
+        if (info.isFile() && !QFileInfo(info.path()).isWritable())
             return overwriteInPlace(path, bytes);
         cannotWrite(path, file);
     }

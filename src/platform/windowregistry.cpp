@@ -55,14 +55,18 @@ void WindowRegistry::closeAll()
 bool WindowRegistry::eventFilter(QObject *watched, QEvent *event)
 {
     // Forget a window as soon as it closes, so the next use creates it afresh even
-    // before the closed one is deleted.
+    // before the closed one is deleted; a window that refuses to close stays.
     if (event->type() == QEvent::Close) {
+        watched->event(event);
+        if (!event->isAccepted())
+            return true;
         for (auto it = m_loaded.begin(); it != m_loaded.end(); ++it) {
             if (it.value() == watched) {
                 m_loaded.erase(it);
                 break;
             }
         }
+        return true; // delivered above
     }
     return QObject::eventFilter(watched, event);
 }

@@ -98,6 +98,8 @@ void LaunchPrompt::firstRun()
 
 void LaunchPrompt::yesClicked()
 {
+    if (m_launching)
+        return;
     m_platform.guard([this] {
         const QString version = currentVersion();
         QString line, minimizer;
@@ -113,8 +115,14 @@ void LaunchPrompt::yesClicked()
             firstRun();
             return;
         }
-        ui->Command1->hide();
-        ui->Command2->hide();
+        // From here the sequence runs to its end: no key or click may press a hidden button,
+        // and the keyboard focus leaves them for the window itself.
+        m_launching = true;
+        for (QPushButton *button : {ui->Command1, ui->Command2}) {
+            button->setEnabled(false);
+            button->hide();
+        }
+        setFocus();
         try {
             print(line);
             m_platform.start(minimizer);
@@ -158,7 +166,8 @@ void LaunchPrompt::endStep()
 
 void LaunchPrompt::noClicked()
 {
-    m_platform.end(0);
+    if (!m_launching)
+        m_platform.end(0);
 }
 
 void LaunchPrompt::helpMarkClicked()
@@ -220,7 +229,12 @@ bool LaunchPrompt::eventFilter(QObject *watched, QEvent *event)
 
 void LaunchPrompt::closeEvent(QCloseEvent *event)
 {
-    // The prompt has no close button; a window manager that closes it anyway means "No".
+    // The prompt has no close button; a window manager that closes it anyway means "No",
+    // except once the launch has begun, which runs to its end.
+    if (m_launching && !m_platform.hasEnded()) {
+        event->ignore();
+        return;
+    }
     if (!m_platform.hasEnded())
         m_platform.end(0);
     QWidget::closeEvent(event);

@@ -57,4 +57,5 @@ private:
     QStringList m_status;
     bool m_helpMarkVisited = false;
     bool m_firstRunTaken = false;
+    bool m_launching = false; // "Yes" has begun the launch sequence
 };

@@ -1,0 +1,15 @@
+#pragma once
+// The launcher's own folder. Qt decodes a file name that is not valid in the system's encoding
+// lossily, so no path of the game folder may pass through a QString whole: the launcher works
+// from inside its folder, and every path it builds is relative to it.
+#include <QString>
+
+namespace ApplicationFolder {
+
+// Makes the launcher's folder, found from its own executable, the working folder and returns
+// the path that reaches it from there ("."). `executable` names the link to the running
+// executable where the system has one. Throws PlatformError when the folder cannot be found
+// or entered; nothing is changed then.
+QString enter(const char *executable = "/proc/self/exe");
+
+} // namespace ApplicationFolder
