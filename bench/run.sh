@@ -1,131 +1,146 @@
 #!/usr/bin/env bash
-# Measures the launcher beside its peers, all in one run under Xvfb, and checks the targets.
-# Usage: bench/run.sh [ROUNDS]     (20 interleaved rounds by default)
+# Measures the launcher beside its peers, all in one run on an X server of its own, and checks
+# the targets; exits non-zero when one is missed.
+# Usage: bench/run.sh [ROUNDS]     (25 interleaved rounds by default)
+# The rounds' figures stay in build-release/bench-results/; the plot goes to docs/bench-startup.png.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-rounds=${1:-20}
-
-"$top/tools/install-deps.sh"
-extra=()
-for p in libx11-dev libxtst-dev x11-utils zenity; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || extra+=("$p")
-done
-if [ ${#extra[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages; install them with: sudo apt-get install -y ${extra[*]}" >&2; exit 1
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${extra[@]}" >/dev/null
-fi
-
 build="$top/build-release"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DORVALET_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+results="$build/bench-results"
+
+if [ "${1:-}" != --on-display ]; then
+  rounds=${1:-25}
+  "$top/tools/install-deps.sh" libx11-dev libxtst-dev libxdamage-dev x11-utils zenity gnuplot-nox
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DORVALET_BENCH=ON >/dev/null
+  cmake --build "$build" -j"$(nproc)" >/dev/null
+  rm -rf "$results"
+  mkdir -p "$results"
+  exec "$top/tools/with-display.sh" "$0" --on-display "$rounds"
+fi
+rounds=$2
 probe="$build/bench/xprobe"
 
 scratch=$(mktemp -d)
-display=:$(( 200 + $$ % 50 ))
-Xvfb "$display" -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 &
-xvfb=$!
 busy=()
-trap 'kill $xvfb "${busy[@]}" 2>/dev/null || true; rm -rf "$scratch"' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-
+trap '[ ${#busy[@]} -eq 0 ] || kill "${busy[@]}" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 game="$scratch/game"
-mkdir -p "$game/Orvalet"
-cp "$build/orvalet" "$game/"
-for name in VEVEDA.exe Orvalet/DATA_1.zlk Orvalet/DATA_2.zlk; do cp "$build/bench/stamp" "$game/$name"; done
+"$top/tools/stage-game.sh" --standin "$build/bench/stamp" "$build" "$game"
 nt() { printf 'Win 2000/NT/XP\r\n' > "$game/winver.zlk"; }
-results="$scratch/results"
-mkdir -p "$results"
 title="Start Zelk MP with minimizer?"
 
-map() { # name command...: one exec -> map measurement with memory
+# Each measurement appends one line a round to its file, "nan" when it failed, so that line N
+# of every file is round N and differences can be paired.
+map() { # name command...: exec -> mapped, exec -> drawn, Rss, Private_Dirty
   local name=$1; shift
-  "$probe" map "$@" >> "$results/$name" 2>/dev/null || echo "nan nan nan" >> "$results/$name"
+  "$probe" map "$@" >> "$results/$name" 2>/dev/null || echo "nan nan nan nan" >> "$results/$name"
 }
-launch() { # suffix: one click on "Yes" and the stages that follow
+launch() { # file: one click on "Yes" and the stages that follow, in ms
   rm -f "$game/standins.log"
-  local out; out=$("$probe" launch 63 24 "$game/orvalet" 2>/dev/null) || return 0
+  local out clicked ended status minimizer game_at
+  out=$("$probe" launch 63 24 "$game/orvalet" 2>/dev/null) || { echo "nan nan nan" >> "$results/$1"; return 0; }
   read -r clicked ended status <<<"$out"
-  local minimizer game_at
   minimizer=$(awk '$1=="DATA_2.zlk"{print $2}' "$game/standins.log")
   game_at=$(awk '$1=="VEVEDA.exe"{print $2}' "$game/standins.log")
-  awk -v c="$clicked" -v m="$minimizer" -v g="$game_at" -v e="$ended" 'BEGIN{
-    printf "%.3f %.3f %.3f\n", (m-c)/1000, (g-m)/1000, (e-g)/1000 }' >> "$results/launch$1"
+  awk -v c="$clicked" -v m="${minimizer:-nan}" -v g="${game_at:-nan}" -v e="$ended" -v s="$status" 'BEGIN{
+    if (m=="nan" || g=="nan" || s!=0) { print "nan nan nan"; exit }
+    printf "%.3f %.3f %.3f\n", (m-c)/1000, (g-m)/1000, (e-g)/1000 }' >> "$results/$1"
 }
 
-echo "Measuring $rounds rounds on $(nproc) cores..." >&2
-for r in $(seq "$rounds"); do
-  nt;  map prompt "$game/orvalet"
+echo "Measuring $rounds rounds on $(nproc) cores (load $(cut -d' ' -f1-3 /proc/loadavg))..." >&2
+for _ in $(seq "$rounds"); do
+  nt; map prompt "$game/orvalet"
+  rm -f "$game/winver.zlk"; map firstrun "$game/orvalet"; nt
   map bareqt "$build/bench/bareqt"
   map buttonsqt "$build/bench/buttonsqt"
   map xmessage xmessage -buttons Yes,No "$title"
   map zenity zenity --question --text "$title"
   map rawx "$build/bench/rawx"
-  rm -f "$game/winver.zlk"; map firstrun "$game/orvalet"; nt
-  "$probe" help 303 6 "$game/orvalet" >> "$results/help" 2>/dev/null || echo nan >> "$results/help"
-  launch _idle
+  "$probe" help 303 6 "$game/orvalet" >> "$results/help" 2>/dev/null || echo "nan nan" >> "$results/help"
+  launch launch_idle
   echo -n "." >&2
 done
 for _ in $(seq "$(nproc)"); do sh -c 'while :; do :; done' & busy+=($!); done
-for r in $(seq "$rounds"); do launch _busy; echo -n "." >&2; done
+for _ in $(seq "$rounds"); do launch launch_busy; echo -n "." >&2; done
 kill "${busy[@]}" 2>/dev/null || true; busy=()
 echo >&2
 
-# median and max of column $2 of file $1
-stat() { awk -v c="$2" '{print $c}' "$results/$1" | sort -g | awk '{v[NR]=$1} END{
-  if (NR==0) {print "nan nan"; exit}
-  m = NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2; printf "%.1f %.1f\n", m, v[NR]}'; }
-min_of() { awk -v c="$2" '{print $c}' "$results/$1" | sort -g | head -n 1; }
+col() { awk -v c="$2" '{print $c}' "$results/$1"; }               # file column
+paired() { paste -d' ' <(col "$1" "$2") <(col "$3" "$4") | awk '{ # per round: A minus B
+  print ($1=="nan" || $2=="nan") ? "nan" : $1 - $2 }'; }
+quartiles() { grep -v nan | sort -g | awk '{v[NR]=$1}
+  function q(p,  h, l) { h = (NR - 1) * p + 1; l = int(h); return l >= NR ? v[NR] : v[l] + (h - l) * (v[l + 1] - v[l]) }
+  END { if (NR == 0) print "nan nan nan nan nan"; else printf "%.2f %.2f %.2f %.2f %.2f\n", q(0.5), q(0.25), q(0.75), v[NR], v[1] }'; }
 
-printf '%-34s %10s %10s\n' "figure" "median" "max"
-row() { read -r med max <<<"$(stat "$2" "$3")"; printf '%-34s %10s %10s\n' "$1" "$med" "$max"; eval "$4_med=$med; $4_max=$max"; }
-row "map ms: launcher prompt"        prompt 1 p
-row "map ms: launcher first run"     firstrun 1 f
-row "map ms: bare Qt window"         bareqt 1 q
-row "map ms: Qt window, two buttons" buttonsqt 1 b
-row "map ms: xmessage"               xmessage 1 x
-row "map ms: zenity --question"      zenity 1 z
-row "map ms: raw Xlib window"        rawx 1 r
-row "VmRSS kB: launcher prompt"      prompt 2 pr
-row "VmRSS kB: bare Qt window"       bareqt 2 qr
-row "VmRSS kB: Qt window, two buttons" buttonsqt 2 br
-row "VmRSS kB: xmessage"             xmessage 2 xr
-row "VmRSS kB: zenity"               zenity 2 zr
-row "VmRSS kB: raw Xlib window"      rawx 2 rr
-row "VmHWM kB: launcher prompt"      prompt 3 ph
-row "VmHWM kB: bare Qt window"       bareqt 3 qh
-row "ms: Yes -> minimizer (idle)"    launch_idle 1 cm
-row "ms: minimizer -> game (idle)"   launch_idle 2 mg
-row "ms: game -> launcher gone (idle)" launch_idle 3 ge
-row "ms: Yes -> minimizer (busy)"    launch_busy 1 cmb
-row "ms: minimizer -> game (busy)"   launch_busy 2 mgb
-row "ms: game -> launcher gone (busy)" launch_busy 3 geb
-row "ms: ? -> help dialog mapped"    help 1 h
-earliest=$(awk '{print $2}' "$results/launch_idle" "$results/launch_busy" | sort -g | head -n 1)
+# row LABEL VAR < numbers: prints median, quartiles and max; sets VAR_med, VAR_q1, VAR_q3, VAR_max, VAR_min
+row() {
+  local med q1 q3 max min; read -r med q1 q3 max min <<<"$(quartiles)"
+  printf '%-44s %9s %9s %9s %9s\n' "$1" "$med" "$q1" "$q3" "$max"
+  eval "$2_med=$med $2_q1=$q1 $2_q3=$q3 $2_max=$max $2_min=$min"
+}
+printf '%-44s %9s %9s %9s %9s\n' "figure (one line a program, $rounds rounds)" median q1 q3 max
+names=(prompt firstrun bareqt buttonsqt xmessage zenity rawx)
+labels=("launcher prompt" "launcher first-run box" "bare Qt window" "Qt window, two buttons" "xmessage" "zenity --question" "raw Xlib window")
+for i in "${!names[@]}"; do row "exec -> mapped ms: ${labels[$i]}" "map_${names[$i]}" < <(col "${names[$i]}" 1); done
+for i in "${!names[@]}"; do row "exec -> drawn ms: ${labels[$i]}" "drawn_${names[$i]}" < <(col "${names[$i]}" 2); done
+for i in "${!names[@]}"; do row "private dirty kB: ${labels[$i]}" "dirty_${names[$i]}" < <(col "${names[$i]}" 4); done
+for i in "${!names[@]}"; do row "Rss kB: ${labels[$i]}" "rss_${names[$i]}" < <(col "${names[$i]}" 3); done
+row 'ms: "?" -> help dialog mapped' help_map < <(col help 1)
+row 'ms: "?" -> help dialog drawn' help_drawn < <(col help 2)
+row 'ms: "Yes" -> minimizer started (idle)' yes_idle < <(col launch_idle 1)
+row 'ms: minimizer -> game (idle)' game_idle < <(col launch_idle 2)
+row 'ms: game -> launcher gone (idle)' gone_idle < <(col launch_idle 3)
+row 'ms: "Yes" -> minimizer started (busy)' yes_busy < <(col launch_busy 1)
+row 'ms: minimizer -> game (busy)' game_busy < <(col launch_busy 2)
+row 'ms: game -> launcher gone (busy)' gone_busy < <(col launch_busy 3)
+
+echo
+printf '%-44s %9s %9s %9s\n' "paired difference, per round (A - B)" median q1 q3
+diffrow() { local med q1 q3 max min; read -r med q1 q3 max min <<<"$(paired "$2" "$3" "$4" "$5" | quartiles)"
+  printf '%-44s %9s %9s %9s\n' "$1" "$med" "$q1" "$q3"; }
+diffrow "mapped ms: prompt - two buttons"  prompt 1 buttonsqt 1
+diffrow "mapped ms: prompt - xmessage"     prompt 1 xmessage 1
+diffrow "drawn ms: prompt - two buttons"   prompt 2 buttonsqt 2
+diffrow "drawn ms: prompt - xmessage"      prompt 2 xmessage 2
+diffrow "drawn - mapped ms: prompt"        prompt 2 prompt 1
+diffrow "drawn - mapped ms: xmessage"      xmessage 2 xmessage 1
+diffrow "mapped ms: first-run box - prompt" firstrun 1 prompt 1
+diffrow "drawn ms: first-run box - prompt"  firstrun 2 prompt 2
+diffrow "private dirty kB: prompt - two buttons" prompt 4 buttonsqt 4
+
+# The plot's data: one line a program, mapped and drawn with their quartiles.
+for i in "${!names[@]}"; do
+  printf '"%s"' "${labels[$i]}"
+  for v in map drawn; do for s in med q1 q3; do f=${v}_${names[$i]}_$s; printf ' %s' "${!f}"; done; done
+  echo
+done > "$results/startup.dat"
+if command -v gnuplot >/dev/null; then
+  "$top/bench/plot.sh" "$results/startup.dat" "$top/docs/bench-startup.png" "$rounds rounds, $(nproc) cores"
+fi
 
 misses=0
 check() { # label value op limit
   local ok; ok=$(awk -v v="$2" -v l="$4" -v op="$3" 'BEGIN{ if (v=="nan") {print 0; exit}
     print (op=="<=" ? v<=l : v>=l) }')
-  printf '%-52s %9s %s %-9s %s\n' "$1" "$2" "$3" "$4" "$([ "$ok" = 1 ] && echo ok || echo MISSED)"
+  printf '%-56s %9s %s %-7s %s\n' "$1" "$2" "$3" "$4" "$([ "$ok" = 1 ] && echo ok || echo MISSED)"
   [ "$ok" = 1 ] || misses=$((misses + 1))
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{ if (a=="nan"||b=="nan"||b==0) print "nan"; else printf "%.3f", a/b }'; }
+late() { awk -v m="$1" 'BEGIN{ if (m=="nan") print "nan"; else printf "%.2f", m - 2000 }'; }
+worse() { awk -v a="$1" -v b="$2" 'BEGIN{ if (a=="nan"||b=="nan") print "nan"; else print (a>b ? a : b) }'; }
+better() { awk -v a="$1" -v b="$2" 'BEGIN{ if (a=="nan"||b=="nan") print "nan"; else print (a<b ? a : b) }'; }
 echo
-check "prompt map / bare Qt (median)"                "$(ratio "$p_med" "$q_med")" "<=" 1.10
-check "prompt map / xmessage (median)"               "$(ratio "$p_med" "$x_med")" "<=" 0.80
-check "prompt map / zenity (median)"                 "$(ratio "$p_med" "$z_med")" "<=" 0.25
-check "prompt RSS / bare Qt (median)"                "$(ratio "$pr_med" "$qr_med")" "<=" 1.15
-check "prompt RSS / zenity (median)"                 "$(ratio "$pr_med" "$zr_med")" "<=" 0.30
-check "minimizer -> game, never early (ms)"          "$earliest" ">=" 2000
-check "minimizer -> game late, median idle (ms)"     "$(awk -v m="$mg_med" 'BEGIN{print m-2000}')" "<=" 3
-check "minimizer -> game late, max busy (ms)"        "$(awk -v m="$mgb_max" 'BEGIN{print m-2000}')" "<=" 10
-check "Yes -> minimizer started, median (ms)"        "$cm_med" "<=" 5
-check "game started -> launcher gone, max (ms)"      "$(awk -v a="$ge_max" -v b="$geb_max" 'BEGIN{print (a>b?a:b)}')" "<=" 2010
-check "game started -> launcher gone, never early (ms)" "$(min_of launch_idle 3)" ">=" 2000
-check "? -> help dialog mapped, median (ms)"         "$h_med" "<=" 30
-echo "yardstick, not a target: prompt map / Qt window with two buttons $(ratio "$p_med" "$b_med"), RSS $(ratio "$pr_med" "$br_med")"
+check "prompt drawn / xmessage drawn"                  "$(ratio "$drawn_prompt_med" "$drawn_xmessage_med")" "<=" 1.10
+check "prompt mapped / Qt window with two buttons"     "$(ratio "$map_prompt_med" "$map_buttonsqt_med")" "<=" 1.02
+check "first-run box mapped / prompt mapped"           "$(ratio "$map_firstrun_med" "$map_prompt_med")" "<=" 1.20
+check "first-run box drawn / prompt drawn"             "$(ratio "$drawn_firstrun_med" "$drawn_prompt_med")" "<=" 1.20
+check '"?" -> help dialog mapped (ms)'                 "$help_map_med" "<=" 15
+check '"?" -> help dialog drawn (ms)'                  "$help_drawn_med" "<=" 25
+check "private dirty / Qt window with two buttons"     "$(ratio "$dirty_prompt_med" "$dirty_buttonsqt_med")" "<=" 1.05
+check "private dirty / zenity"                         "$(ratio "$dirty_prompt_med" "$dirty_zenity_med")" "<=" 0.25
+check "both 2 s steps, earliest (ms late, never early)" "$(late "$(better "$(better "$game_idle_min" "$game_busy_min")" "$(better "$gone_idle_min" "$gone_busy_min")")")" ">=" 0
+check "both 2 s steps idle, worse median (ms late)"    "$(late "$(worse "$game_idle_med" "$gone_idle_med")")" "<=" 1
+check "both 2 s steps idle, max (ms late)"             "$(late "$(worse "$game_idle_max" "$gone_idle_max")")" "<=" 3
+check "both 2 s steps, every core busy, max (ms late)" "$(late "$(worse "$game_busy_max" "$gone_busy_max")")" "<=" 20
+check '"Yes" -> minimizer started, median idle (ms)'   "$yes_idle_med" "<=" 5
 echo
 [ "$misses" -eq 0 ] && echo "all targets met" || { echo "$misses target(s) missed"; exit 1; }

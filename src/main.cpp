@@ -1,8 +1,10 @@
 #include "platform/applicationfolder.h"
+#include "platform/fontwarmup.h"
 #include "platform/launcheronlyenvironment.h"
 #include "platform/platform.h"
 #include "platform/platformerror.h"
 #include "platform/programs.h"
+#include "setting/versionsetting.h"
 #include "windows/launcher.h"
 
 #include <QApplication>
@@ -34,11 +36,15 @@ QIcon programIcon()
 
 int main(int argc, char *argv[])
 {
+    // With no settings to read, the launcher opens with a message box: one that needs the fonts.
+    FontWarmUp::startUnlessReadable(VersionSetting::path(QString()));
     // Read by the toolkit as it starts, and given back before anything else runs.
     LauncherOnlyEnvironment launcherOnly{
         // Qt's own event loop rather than GLib's: its timers wake to the microsecond, not the
         // next millisecond, and it starts a little lighter.
         {"QT_NO_GLIB", "1"},
+        // The launcher has no text field: no input method to load and connect before it shows.
+        {"QT_IM_MODULE", "none"},
     };
     QApplication app(argc, argv);
     launcherOnly.restore();
