@@ -34,16 +34,17 @@ map() { # name command...: exec -> mapped, exec -> drawn, Rss, Private_Dirty
   local name=$1; shift
   "$probe" map "$@" >> "$results/$name" 2>/dev/null || echo "nan nan nan nan" >> "$results/$name"
 }
-launch() { # file: one click on "Yes" and the stages that follow, in ms
+launch() { # file: one click on "Yes" and the stages that follow, in ms: Yes -> minimizer,
+  # minimizer -> game, game -> the launcher's window gone, game -> the launcher's process ended
   rm -f "$game/standins.log"
-  local out clicked ended status minimizer game_at
-  out=$("$probe" launch 63 24 "$game/orvalet" 2>/dev/null) || { echo "nan nan nan" >> "$results/$1"; return 0; }
-  read -r clicked ended status <<<"$out"
+  local out clicked gone ended status minimizer game_at
+  out=$("$probe" launch 63 24 "$game/orvalet" 2>/dev/null) || { echo "nan nan nan nan" >> "$results/$1"; return 0; }
+  read -r clicked gone ended status <<<"$out"
   minimizer=$(awk '$1=="DATA_2.zlk"{print $2}' "$game/standins.log")
   game_at=$(awk '$1=="VEVEDA.exe"{print $2}' "$game/standins.log")
-  awk -v c="$clicked" -v m="${minimizer:-nan}" -v g="${game_at:-nan}" -v e="$ended" -v s="$status" 'BEGIN{
-    if (m=="nan" || g=="nan" || s!=0) { print "nan nan nan"; exit }
-    printf "%.3f %.3f %.3f\n", (m-c)/1000, (g-m)/1000, (e-g)/1000 }' >> "$results/$1"
+  awk -v c="$clicked" -v m="${minimizer:-nan}" -v g="${game_at:-nan}" -v w="$gone" -v e="$ended" -v s="$status" 'BEGIN{
+    if (m=="nan" || g=="nan" || s!=0) { print "nan nan nan nan"; exit }
+    printf "%.3f %.3f %.3f %.3f\n", (m-c)/1000, (g-m)/1000, (w-g)/1000, (e-g)/1000 }' >> "$results/$1"
 }
 
 echo "Measuring $rounds rounds on $(nproc) cores (load $(cut -d' ' -f1-3 /proc/loadavg))..." >&2
@@ -80,6 +81,7 @@ row() {
 printf '%-44s %9s %9s %9s %9s\n' "figure (one line a program, $rounds rounds)" median q1 q3 max
 names=(prompt firstrun bareqt buttonsqt xmessage zenity rawx)
 labels=("launcher prompt" "launcher first-run box" "bare Qt window" "Qt window, two buttons" "xmessage" "zenity --question" "raw Xlib window")
+short=("prompt" "first-run box" "bare Qt" "Qt, 2 buttons" "xmessage" "zenity" "raw Xlib")
 for i in "${!names[@]}"; do row "exec -> mapped ms: ${labels[$i]}" "map_${names[$i]}" < <(col "${names[$i]}" 1); done
 for i in "${!names[@]}"; do row "exec -> drawn ms: ${labels[$i]}" "drawn_${names[$i]}" < <(col "${names[$i]}" 2); done
 for i in "${!names[@]}"; do row "private dirty kB: ${labels[$i]}" "dirty_${names[$i]}" < <(col "${names[$i]}" 4); done
@@ -88,10 +90,12 @@ row 'ms: "?" -> help dialog mapped' help_map < <(col help 1)
 row 'ms: "?" -> help dialog drawn' help_drawn < <(col help 2)
 row 'ms: "Yes" -> minimizer started (idle)' yes_idle < <(col launch_idle 1)
 row 'ms: minimizer -> game (idle)' game_idle < <(col launch_idle 2)
-row 'ms: game -> launcher gone (idle)' gone_idle < <(col launch_idle 3)
+row 'ms: game -> launcher window gone (idle)' gone_idle < <(col launch_idle 3)
+row 'ms: game -> launcher process ended (idle)' ended_idle < <(col launch_idle 4)
 row 'ms: "Yes" -> minimizer started (busy)' yes_busy < <(col launch_busy 1)
 row 'ms: minimizer -> game (busy)' game_busy < <(col launch_busy 2)
-row 'ms: game -> launcher gone (busy)' gone_busy < <(col launch_busy 3)
+row 'ms: game -> launcher window gone (busy)' gone_busy < <(col launch_busy 3)
+row 'ms: game -> launcher process ended (busy)' ended_busy < <(col launch_busy 4)
 
 echo
 printf '%-44s %9s %9s %9s\n' "paired difference, per round (A - B)" median q1 q3
@@ -109,7 +113,7 @@ diffrow "private dirty kB: prompt - two buttons" prompt 4 buttonsqt 4
 
 # The plot's data: one line a program, mapped and drawn with their quartiles.
 for i in "${!names[@]}"; do
-  printf '"%s"' "${labels[$i]}"
+  printf '"%s"' "${short[$i]}"
   for v in map drawn; do for s in med q1 q3; do f=${v}_${names[$i]}_$s; printf ' %s' "${!f}"; done; done
   echo
 done > "$results/startup.dat"
@@ -126,7 +130,6 @@ check() { # label value op limit
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{ if (a=="nan"||b=="nan"||b==0) print "nan"; else printf "%.3f", a/b }'; }
 late() { awk -v m="$1" 'BEGIN{ if (m=="nan") print "nan"; else printf "%.2f", m - 2000 }'; }
-worse() { awk -v a="$1" -v b="$2" 'BEGIN{ if (a=="nan"||b=="nan") print "nan"; else print (a>b ? a : b) }'; }
 better() { awk -v a="$1" -v b="$2" 'BEGIN{ if (a=="nan"||b=="nan") print "nan"; else print (a<b ? a : b) }'; }
 echo
 check "prompt drawn / xmessage drawn"                  "$(ratio "$drawn_prompt_med" "$drawn_xmessage_med")" "<=" 1.10
@@ -137,10 +140,16 @@ check '"?" -> help dialog mapped (ms)'                 "$help_map_med" "<=" 15
 check '"?" -> help dialog drawn (ms)'                  "$help_drawn_med" "<=" 25
 check "private dirty / Qt window with two buttons"     "$(ratio "$dirty_prompt_med" "$dirty_buttonsqt_med")" "<=" 1.05
 check "private dirty / zenity"                         "$(ratio "$dirty_prompt_med" "$dirty_zenity_med")" "<=" 0.25
-check "both 2 s steps, earliest (ms late, never early)" "$(late "$(better "$(better "$game_idle_min" "$game_busy_min")" "$(better "$gone_idle_min" "$gone_busy_min")")")" ">=" 0
-check "both 2 s steps idle, worse median (ms late)"    "$(late "$(worse "$game_idle_med" "$gone_idle_med")")" "<=" 1
-check "both 2 s steps idle, max (ms late)"             "$(late "$(worse "$game_idle_max" "$gone_idle_max")")" "<=" 3
-check "both 2 s steps, every core busy, max (ms late)" "$(late "$(worse "$game_busy_max" "$gone_busy_max")")" "<=" 20
+# The 2 s steps end where the player sees them end: the game started, the launcher's window gone.
+for step in "game:minimizer -> game" "gone:game -> launcher window gone"; do
+  v=${step%%:*} label=${step#*:}
+  lo_i=${v}_idle_min lo_b=${v}_busy_min med=${v}_idle_med max_i=${v}_idle_max max_b=${v}_busy_max
+  check "$label, earliest (ms late; never early)"      "$(late "$(better "${!lo_i}" "${!lo_b}")")" ">=" 0
+  check "$label, idle median (ms late)"                "$(late "${!med}")" "<=" 1
+  check "$label, idle max (ms late)"                   "$(late "${!max_i}")" "<=" 3
+  check "$label, every core busy, max (ms late)"       "$(late "${!max_b}")" "<=" 20
+done
 check '"Yes" -> minimizer started, median idle (ms)'   "$yes_idle_med" "<=" 5
+echo "not a target: game -> launcher process ended, idle median $(late "$ended_idle_med") ms late, busy max $(late "$ended_busy_max")"
 echo
 [ "$misses" -eq 0 ] && echo "all targets met" || { echo "$misses target(s) missed"; exit 1; }

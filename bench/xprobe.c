@@ -3,7 +3,8 @@
  * holds a second later, and how fast it answers clicks.
  *
  *   xprobe map CMD...          "<exec->map ms> <exec->drawn ms> <Rss kB> <Private_Dirty kB>"
- *   xprobe launch X Y CMD...   clicks X,Y in the first window; "<click us> <exit us> <status>"
+ *   xprobe launch X Y CMD...   clicks X,Y in the first window;
+ *                              "<click us> <window gone us> <exit us> <status>"
  *   xprobe help X Y CMD...     clicks X,Y in the first window; "<click->map ms> <click->drawn ms>"
  * Times in the launch mode are wall-clock microseconds, to set beside the stand-ins' stamps. */
 #define _GNU_SOURCE
@@ -160,9 +161,17 @@ int main(int argc, char **argv)
         usleep(300 * 1000); /* let it settle, as a player would */
         const double clicked = now_ms(CLOCK_REALTIME);
         click(d, w, x, y);
+        /* What the player sees end: the window unmapped, or destroyed with the program. */
+        double gone = 0;
+        XEvent e;
+        while (!gone && next_event(d, &e, now_ms(CLOCK_MONOTONIC) + 10000)) {
+            if ((e.type == UnmapNotify && e.xunmap.window == w) || (e.type == DestroyNotify && e.xdestroywindow.window == w))
+                gone = now_ms(CLOCK_REALTIME);
+        }
         waitpid(pid, &status, 0);
         const double ended = now_ms(CLOCK_REALTIME);
-        printf("%.0f %.0f %d\n", clicked * 1000, ended * 1000, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        printf("%.0f %.0f %.0f %d\n", clicked * 1000, (gone ? gone : ended) * 1000, ended * 1000,
+               WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         pid = 0;
     } else {
         last_damage(d, w, mapped);

@@ -1,12 +1,13 @@
 #include "platform/messageboxes.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QPushButton>
+#include <QProxyStyle>
 #include <QStyle>
 
 #include <cstring>
@@ -40,6 +41,23 @@ QPixmap picture(const QString &name, const QWidget &on)
 {
     return rawPicture(name, on.devicePixelRatio() > 1 ? 2 : 1);
 }
+
+// The application's style, but for the OK button's picture, which comes from the raw pixels.
+class RawPictureStyle final : public QProxyStyle
+{
+public:
+    RawPictureStyle() : QProxyStyle(QApplication::style()->name()) {}
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption *option,
+                       const QWidget *widget) const override
+    {
+        if (which != SP_DialogOkButton)
+            return QProxyStyle::standardIcon(which, option, widget);
+        QIcon icon(rawPicture(QStringLiteral("ok"), 1));
+        icon.addPixmap(rawPicture(QStringLiteral("ok"), 2));
+        return icon;
+    }
+};
 } // namespace
 #endif
 
@@ -48,17 +66,13 @@ void QtMessageBoxes::show(Icon icon, const QString &title, const QString &text)
 #ifdef ORVALET_BOX_ICONS
     // Qt's own box pictures, as raw pixels made in the build: the standard icon and OK button
     // would first look through the icon theme and load every image plugin (about 15 ms before
-    // the box can show).
+    // the box can show). The button keeps the desktop's own text for it.
+    RawPictureStyle buttonStyle;
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton);
     box.setIconPixmap(picture(icon == Icon::Critical ? QStringLiteral("critical")
                                                      : QStringLiteral("information"), box));
-    auto *ok = new QPushButton(QCoreApplication::translate("QPlatformTheme", "OK"));
-    if (box.style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons, nullptr, &box)) {
-        QIcon okIcon(rawPicture(QStringLiteral("ok"), 1));
-        okIcon.addPixmap(rawPicture(QStringLiteral("ok"), 2));
-        ok->setIcon(okIcon);
-    }
-    box.addButton(ok, QMessageBox::AcceptRole);
+    box.findChild<QDialogButtonBox *>()->setStyle(&buttonStyle);
+    box.setStandardButtons(QMessageBox::Ok);
 #else
     QMessageBox box(icon == Icon::Critical ? QMessageBox::Critical : QMessageBox::Information,
                     title, text, QMessageBox::Ok);
