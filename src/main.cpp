@@ -36,7 +36,8 @@ QIcon programIcon()
 
 int main(int argc, char *argv[])
 {
-    // With no settings to read, the launcher opens with a message box: one that needs the fonts.
+    // With no settings to read, the launcher opens with a message box, which needs the fonts
+    // before it can show.
     FontWarmUp::startUnlessReadable(VersionSetting::path(QString()));
     // Read by the toolkit as it starts, and given back before anything else runs.
     LauncherOnlyEnvironment launcherOnly{
@@ -48,6 +49,8 @@ int main(int argc, char *argv[])
     };
     QApplication app(argc, argv);
     launcherOnly.restore();
+    // Otherwise the fonts get ready while the prompt is made and mapped, not after.
+    FontWarmUp::start();
     // The launcher ends only where it means to, whichever of its windows is open.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());

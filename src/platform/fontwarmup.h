@@ -1,15 +1,18 @@
 #pragma once
-// The font set-up (fontconfig reading its configuration, about 9 ms) begun in a thread of its
-// own, so that it runs beside the toolkit's start instead of after it. A message box needs the
-// fonts before it can show, since it sizes itself by its text; a fixed-size window shows first
-// and sets them up after. Measured, the thread slows the toolkit's start a little, so it is
-// for the road that opens with a box only.
+// The font set-up (fontconfig reading its configuration, 5 to 9 ms) begun in a thread of its
+// own, so that it runs beside other work instead of after it. A message box needs the fonts
+// before it can show, since it sizes itself by its text: for it the set-up starts before the
+// toolkit's own start. A fixed-size window maps first and sets the fonts up after: for it the
+// set-up starts once the toolkit runs, while the window is made and mapped. Measured, a thread
+// beside the toolkit's start slows that start by about 2 ms; once it runs, nothing shows it.
 #include <QString>
 
 namespace FontWarmUp {
 
 // Starts the set-up unless `file` (a path under the launcher's folder, "/name") can be read;
-// needs no application object. Does nothing where the toolkit does not use fontconfig.
+// needs no application object.
 void startUnlessReadable(const QString &file);
+// Starts the set-up unless it has started. Both do nothing where Qt does not use fontconfig.
+void start();
 
 } // namespace FontWarmUp
