@@ -3,7 +3,7 @@
 if(DEFINED ENV{ORVALET_GAME_DIR})
   set(ORVALET_GAME_DIR "$ENV{ORVALET_GAME_DIR}")
 endif()
-if(NOT ORVALET_GAME_DIR)
+if(ORVALET_GAME_DIR STREQUAL "")
   message(FATAL_ERROR "Say which game folder the desktop entry starts: ORVALET_GAME_DIR=/path/to/game")
 endif()
 

@@ -2,7 +2,7 @@
 # Installing into a game folder adds the launcher and touches nothing else; the desktop entry
 # installs apart and passes desktop-file-validate.
 set -euo pipefail
-build=$1 stage=$2
+build=$1 stage=$2 source=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -37,4 +37,29 @@ entry="$desktop/share/applications/zelk-orvalet.desktop"
 desktop-file-validate "$entry" || fail "desktop-file-validate refused the entry"
 grep -q '^Categories=.*Game;' "$entry" || fail "not in the Game category"
 grep -qF 'Exec="' "$entry" || fail "Exec is not quoted"
+
+# Folder names that CMake or the desktop entry format would read something into, given by the
+# environment and by the cache variable: each entry must start the launcher in exactly that folder.
+check_entry() { # PREFIX FOLDER EXEC
+  local entry="$1/share/applications/zelk-orvalet.desktop"
+  [ -f "$entry" ] || fail "no desktop entry for $2"
+  desktop-file-validate "$entry" || fail "desktop-file-validate refused the entry for $2"
+  grep -qxF "Path=$2" "$entry" || fail "the entry for $2 has $(grep '^Path=' "$entry")"
+  grep -qxF "Exec=$3" "$entry" || fail "the entry for $2 has $(grep '^Exec=' "$entry")"
+}
+n=0
+while IFS=' ' read -r folder exec; do
+  n=$((n + 1))
+  ORVALET_GAME_DIR="$folder" cmake --install "$build" --component desktop --prefix "$scratch/env$n" >/dev/null
+  check_entry "$scratch/env$n" "$folder" "$exec"
+  env -u ORVALET_GAME_DIR cmake -S "$source" -B "$scratch/configured" -DBUILD_TESTING=OFF \
+    "-DORVALET_GAME_DIR=$folder" >/dev/null
+  env -u ORVALET_GAME_DIR cmake --install "$scratch/configured" --component desktop \
+    --prefix "$scratch/cache$n" >/dev/null
+  check_entry "$scratch/cache$n" "$folder" "$exec"
+done <<'NAMES'
+/x/g"q "/x/g\\"q/orvalet"
+/x/${USER}y "/x/\\${USER}y/orvalet"
+/x/$<1:z>]] "/x/\\$<1:z>]]/orvalet"
+NAMES
 echo "1 passed, 0 failed"

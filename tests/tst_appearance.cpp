@@ -1,9 +1,11 @@
 // Every text in the three windows fits its control and overlaps no other text, and every
 // control has a name for assistive tools. Run at several scale factors (QT_SCALE_FACTOR).
+#include "support/expectedtexts.h"
 #include "support/launcherfixture.h"
 #include "support/widgets.h"
 #include "windows/helpdialog.h"
 #include "windows/launchprompt.h"
+#include "windows/versionselection.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -15,8 +17,6 @@
 #include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
-
-#include <memory>
 
 namespace {
 // Where a control's text is drawn, in its parent's coordinates; empty when it has none.
@@ -57,22 +57,21 @@ class TestAppearance : public LauncherFixture
     Q_OBJECT
 
 private:
-
     // The window to look at, open and laid out, with `page` of the help dialog showing.
     QWidget *open(const QString &window, int page)
     {
         QWidget *w = nullptr;
         if (window == QLatin1String("main")) {
-            t->writeSettings("Win 2000/NT/XP\r\n");
+            t->writeSettings(Expected::storedNt);
             t->start();
             w = t->prompt();
         } else if (window == QLatin1String("selectwinver")) {
             t->start();
-            w = t->loaded(QStringLiteral("selectwinver"));
+            w = t->loaded(WindowNames::selection);
         } else {
-            t->writeSettings("Win 2000/NT/XP\r\n");
+            t->writeSettings(Expected::storedNt);
             t->start();
-            w = t->platform.windows().window(window);
+            w = t->platform.windows().window(WindowNames::help);
             w->show();
             control<QTabWidget>(w, "SSTab1")->setCurrentIndex(page);
         }

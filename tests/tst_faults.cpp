@@ -2,7 +2,8 @@
 // cut short, many writers at once. The stored choice must survive all of it.
 #include "platform/platformerror.h"
 #include "setting/versionsetting.h"
-#include "support/testlauncher.h"
+#include "support/expectedtexts.h"
+#include "support/launcherfixture.h"
 #include "support/widgets.h"
 #include "windows/launchprompt.h"
 
@@ -20,10 +21,8 @@
 #include <unistd.h>
 
 namespace {
-const QByteArray line9x("Win 95/98/Me\r\n");
-const QByteArray lineNt("Win 2000/NT/XP\r\n");
-const QString welcome =
-    QStringLiteral("Thanks for installing Orvalet V0.2.0 Please select you win version.");
+using Expected::stored9x;
+using Expected::storedNt;
 
 QByteArray contentOf(const QString &path)
 {
@@ -47,12 +46,11 @@ QString readByTheRule(const QByteArray &bytes)
 }
 } // namespace
 
-class TestFaults : public QObject
+class TestFaults : public LauncherFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestLauncher> t;
     QString m_mount;
 
     QProcess *writer(const QStringList &texts, int count)
@@ -63,48 +61,50 @@ private:
         return p;
     }
 
-private slots:
-    // Each test starts from an empty game folder, the launcher not started yet.
-    void init() { t = std::make_unique<TestLauncher>(); }
-    void cleanup()
+    void tidy() override
     {
         if (!m_mount.isEmpty()) {
             QProcess::execute(QStringLiteral("umount"), {m_mount});
             m_mount.clear();
         }
-        t.reset();
-        QVERIFY2(visibleWindows().isEmpty(), qPrintable(visibleWindows()));
     }
 
+private slots:
     void whateverTheFileHoldsThePlayerCanGoOn_data()
     {
         QTest::addColumn<QString>("kind");   // how the settings file is laid
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");  // the version the prompt holds
         QTest::addColumn<int>("minimizer"); // what "Yes" starts: 1 or 2; 0: asks for a family; -1: first run at once
-        auto row = [](const char *name, const char *kind, const QByteArray &bytes, int minimizer) {
-            QTest::newRow(name) << QString::fromLatin1(kind) << bytes << minimizer;
+        auto row = [](const char *name, const char *kind, const QByteArray &bytes, const QString &shown,
+                      int minimizer) {
+            QTest::newRow(name) << QString::fromLatin1(kind) << bytes << shown << minimizer;
         };
-        row("no file", "missing", {}, -1);
-        row("an empty file", "file", "", -1);
-        row("only CR LF", "file", "\r\n", -1);
-        row("a lone CR", "file", "\r", -1);
-        row("a lone LF", "file", "\n", 0);
-        row("the version with a Unix line end", "file", "Win 95/98/Me\n", 0);
-        row("the version split over lines", "file", "Win 2000/\r\nNT/XP\r\n", 2);
-        row("the version twice", "file", line9x + line9x, 0);
-        row("another letter case", "file", "WIN 95/98/ME\r\n", 0);
-        row("a trailing blank", "file", "Win 2000/NT/XP \r\n", 0);
-        row("bytes invalid in the code page", "file", "Win \xff\xfe 95\x80\r\n", 0);
-        row("NUL bytes", "file", QByteArray("Win 95/98/Me\0\r\n", 15), 0);
-        row("ten megabytes on one line", "file", QByteArray(10 * 1024 * 1024, 'W'), 0);
-        row("a folder in its place", "folder", {}, -1);
-        row("a dangling link in its place", "dangling link", {}, -1);
-        row("a link to a stored version", "link", lineNt, 2);
+        row("no file", "missing", {}, {}, -1);
+        row("an empty file", "file", "", {}, -1);
+        row("only CR LF", "file", "\r\n", {}, -1);
+        row("a lone CR", "file", "\r", {}, -1);
+        row("a lone LF", "file", "\n", QStringLiteral("\n"), 0);
+        row("the version with a Unix line end", "file", "Win 95/98/Me\n", QStringLiteral("Win 95/98/Me\n"), 0);
+        row("the version split over lines", "file", "Win 2000/\r\nNT/XP\r\n", QStringLiteral("Win 2000/NT/XP"), 2);
+        row("the version twice", "file", stored9x + stored9x, QStringLiteral("Win 95/98/MeWin 95/98/Me"), 0);
+        row("another letter case", "file", "WIN 95/98/ME\r\n", QStringLiteral("WIN 95/98/ME"), 0);
+        row("a trailing blank", "file", "Win 2000/NT/XP \r\n", QStringLiteral("Win 2000/NT/XP "), 0);
+        // (the code page is UTF-8 here: each byte that is no UTF-8 reads as U+FFFD)
+        row("bytes invalid in the code page", "file", "Win \xff\xfe 95\x80\r\n",
+            QStringLiteral("Win \ufffd\ufffd 95\ufffd"), 0);
+        row("NUL bytes", "file", QByteArray("Win 95/98/Me\0\r\n", 15), QStringLiteral("Win 95/98/Me") + QChar(0), 0);
+        row("ten megabytes on one line", "file", QByteArray(10 * 1024 * 1024, 'W'),
+            QString(10 * 1024 * 1024, QLatin1Char('W')), 0);
+        row("a folder in its place", "folder", {}, {}, -1);
+        row("a dangling link in its place", "dangling link", {}, {}, -1);
+        row("a link to a stored version", "link", storedNt, QStringLiteral("Win 2000/NT/XP"), 2);
     }
     void whateverTheFileHoldsThePlayerCanGoOn()
     {
         QFETCH(QString, kind);
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
         QFETCH(int, minimizer);
         if (kind == QLatin1String("file"))
             t->writeSettings(bytes);
@@ -123,22 +123,22 @@ private slots:
         t->start();
 
         if (minimizer < 0) {
-            QCOMPARE(t->messages.texts(), QStringList{welcome});
+            QCOMPARE(t->messages.texts(), QStringList{Expected::welcome});
             QCOMPARE(visibleWindows(), QStringLiteral("selectwinver"));
             return;
         }
         QCOMPARE(visibleWindows(), QStringLiteral("main"));
         QVERIFY(t->messages.shown.isEmpty());
-        QCOMPARE(t->prompt()->currentVersion(), VersionSetting::read(t->directory()));
+        QCOMPARE(t->prompt()->currentVersion(), shown);
         control<QPushButton>(t->prompt(), "Command1")->click();
         if (minimizer == 0) {
             // No family to go by: the player is asked for one, nothing is started.
-            QCOMPARE(t->messages.texts(), QStringList{welcome});
+            QCOMPARE(t->messages.texts(), QStringList{Expected::welcome});
             QCOMPARE(visibleWindows(), QStringLiteral("selectwinver"));
             QVERIFY(t->programs.started.isEmpty());
         } else {
             QCOMPARE(t->programs.started,
-                     QStringList{t->directory() + QStringLiteral("/Orvalet/DATA_%1.zlk").arg(minimizer)});
+                     QStringList{t->minimizer(minimizer)});
         }
     }
 
@@ -186,7 +186,7 @@ private slots:
         probe.remove();
 
         QVERIFY_THROWS_EXCEPTION(PlatformError, VersionSetting::write(t->directory(), VersionSetting::win9x));
-        QCOMPARE(contentOf(t->settingsPath()), lineNt);
+        QCOMPARE(contentOf(t->settingsPath()), storedNt);
     }
 
     void aWriterKilledPartWayLeavesAWholeLine()
@@ -200,7 +200,7 @@ private slots:
             ::kill(pid_t(p->processId()), SIGKILL);
             QVERIFY(p->waitForFinished());
             const QByteArray now = contentOf(t->settingsPath());
-            QVERIFY2(now == line9x || now == lineNt, now.toHex(' ').constData());
+            QVERIFY2(now == stored9x || now == storedNt, now.toHex(' ').constData());
         }
     }
 
@@ -228,7 +228,7 @@ private slots:
             QCOMPARE(p->exitCode(), 0);
         }
         const QByteArray last = contentOf(t->settingsPath());
-        QVERIFY2(last == line9x || last == lineNt, last.constData());
+        QVERIFY2(last == stored9x || last == storedNt, last.constData());
         qDeleteAll(writers);
     }
 };

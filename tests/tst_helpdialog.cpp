@@ -1,3 +1,4 @@
+#include "support/expectedtexts.h"
 #include "support/launcherfixture.h"
 #include "support/widgets.h"
 #include "windows/helpdialog.h"
@@ -11,14 +12,10 @@
 #include <QTest>
 #include <QTextBrowser>
 
-#include <memory>
-
 namespace {
-const QString saved = QStringLiteral(
-    "Your windows version is saved. You can always change it in the help dialog, openend by "
-    "clicking on the '?'.");
-const QByteArray stored9x("Win 95/98/Me\r\n");
-const QByteArray storedNt("Win 2000/NT/XP\r\n");
+using Expected::saved;
+using Expected::stored9x;
+using Expected::storedNt;
 } // namespace
 
 class TestHelpDialog : public LauncherFixture
@@ -26,11 +23,10 @@ class TestHelpDialog : public LauncherFixture
     Q_OBJECT
 
 private:
-
     HelpDialog *openHelp()
     {
         QTest::mouseClick(control(t->prompt(), "Label2"), Qt::LeftButton, {}, QPoint(3, 6));
-        auto *help = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        auto *help = t->loaded(WindowNames::help);
         if (help && !QTest::qWaitForWindowExposed(help))
             return nullptr;
         return help;
@@ -130,7 +126,7 @@ private slots:
             "program can now run under any win version. See the tabs for more info about the versions. "
             "In the minimizer tabs, you can also select the one u want to use. For any comments, bugs and "
             "questions: ")
-            + t->platform.info().contact + QString(88, QLatin1Char(' '))));
+            + Expected::contact + QString(88, QLatin1Char(' '))));
         QVERIFY(description.endsWith(QString(104, QLatin1Char(' '))
                                      + QStringLiteral("Comment: The both versions use CTRL+Z and CTRL+SHIFT+Z as hotkeys. ")));
         // The whole description fits its label.
@@ -244,23 +240,23 @@ private slots:
             box(help, chosen)->click();
         std::optional<bool> visible;
         t->messages.whileShown = [&](const ShownMessage &) {
-            visible = t->loaded(QStringLiteral("frmAbout")) && t->loaded(QStringLiteral("frmAbout"))->isVisible();
+            visible = t->loaded(WindowNames::help) && t->loaded(WindowNames::help)->isVisible();
         };
 
         control<QPushButton>(help, "cmdOK")->click();
 
         QCOMPARE(t->messages.texts(), QStringList{saved});
-        QCOMPARE(t->messages.shown.first().title, QStringLiteral("Orvalet V0.2.0"));
+        QCOMPARE(t->messages.shown.first().title, Expected::messageTitle);
         QCOMPARE(t->messages.shown.first().icon, MessageBoxes::Icon::Information);
         QCOMPARE(visible, visibleAtConfirmation);
         QCOMPARE(t->settingsBytes(), storedAfter);
         const QString version = QString::fromLatin1(storedAfter.chopped(2));
-        QCOMPARE(t->prompt()->windowTitle(), QStringLiteral("Start Zelk MP with minimizer? (%1 vers.)").arg(version));
+        QCOMPARE(t->prompt()->windowTitle(), Expected::promptCaption(version));
         QCOMPARE(visibleWindows(), QStringLiteral("main"));
-        QVERIFY(!t->loaded(QStringLiteral("frmAbout")));
+        QVERIFY(!t->loaded(WindowNames::help));
 
         control<QPushButton>(t->prompt(), "Command1")->click();
-        QCOMPARE(t->programs.started, QStringList{t->directory() + QStringLiteral("/Orvalet/DATA_%1.zlk").arg(chosen)});
+        QCOMPARE(t->programs.started, QStringList{t->minimizer(chosen)});
     }
 
     void aDialogOpenedAgainStartsWithBothBoxesClear_data()
@@ -284,7 +280,7 @@ private slots:
             QCOMPARE(t->settingsBytes(), stored9x);
             QVERIFY(t->messages.shown.isEmpty());
         }
-        QVERIFY(!t->loaded(QStringLiteral("frmAbout")));
+        QVERIFY(!t->loaded(WindowNames::help));
         t->messages.shown.clear();
 
         HelpDialog *again = openHelp();
@@ -297,7 +293,7 @@ private slots:
         control<QPushButton>(again, "cmdOK")->click();
         QCOMPARE(t->settingsBytes(), before);
         QCOMPARE(t->messages.texts(), QStringList{saved});
-        QVERIFY(!t->loaded(QStringLiteral("frmAbout")));
+        QVERIFY(!t->loaded(WindowNames::help));
     }
 
     void enterAndEscPressOk_data()
@@ -316,7 +312,7 @@ private slots:
         QTest::keyClick(help, Qt::Key(key));
         QCOMPARE(t->settingsBytes(), storedNt);
         QCOMPARE(t->messages.texts(), QStringList{saved});
-        QVERIFY(!t->loaded(QStringLiteral("frmAbout")));
+        QVERIFY(!t->loaded(WindowNames::help));
     }
 };
 

@@ -2,10 +2,12 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "setting/versionsetting.h"
+#include "support/expectedtexts.h"
 #include "support/launcherfixture.h"
 #include "support/widgets.h"
 #include "windows/helpdialog.h"
 #include "windows/launchprompt.h"
+#include "windows/versionselection.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,14 +16,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <memory>
-
 namespace {
-const QString contact = AppInfo::forDirectory(QString()).contact;
-const QString fileNotFound =
-    QStringLiteral("A file could not be found. Please reinstall the program or contact ") + contact;
-const QString welcome =
-    QStringLiteral("Thanks for installing Orvalet V0.2.0 Please select you win version.");
+using Expected::stored9x;
+using Expected::storedNt;
 } // namespace
 
 class TestLaunchPrompt : public LauncherFixture
@@ -29,17 +26,11 @@ class TestLaunchPrompt : public LauncherFixture
     Q_OBJECT
 
 private:
-
     LaunchPrompt *startWith(const QByteArray &settings)
     {
         t->writeSettings(settings);
         t->start();
         return t->prompt();
-    }
-    QString game() const { return t->directory() + QStringLiteral("/VEVEDA.exe"); }
-    QString minimizer(int n) const
-    {
-        return t->directory() + QStringLiteral("/Orvalet/DATA_%1.zlk").arg(n);
     }
     StepTimer *timer(const char *name) { return t->prompt()->findChild<StepTimer *>(QString::fromLatin1(name)); }
     void clickYes() { control<QPushButton>(t->prompt(), "Command1")->click(); }
@@ -79,17 +70,15 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("checkedBox"); // 0: no help dialog loaded
         QTest::newRow("95/98/Me stored checks the first minimizer box")
-            << QByteArray("Win 95/98/Me\r\n")
-            << QStringLiteral("Start Zelk MP with minimizer? (Win 95/98/Me vers.)") << 1;
+            << stored9x << Expected::promptCaption(QStringLiteral("Win 95/98/Me")) << 1;
         QTest::newRow("2000/NT/XP stored checks the second minimizer box")
-            << QByteArray("Win 2000/NT/XP\r\n")
-            << QStringLiteral("Start Zelk MP with minimizer? (Win 2000/NT/XP vers.)") << 2;
+            << storedNt << Expected::promptCaption(QStringLiteral("Win 2000/NT/XP")) << 2;
         QTest::newRow("a text in another case is shown but matches no family")
             << QByteArray("win 2000/nt/xp\r\n")
-            << QStringLiteral("Start Zelk MP with minimizer? (win 2000/nt/xp vers.)") << 0;
+            << Expected::promptCaption(QStringLiteral("win 2000/nt/xp")) << 0;
         QTest::newRow("lines of a split version run together")
             << QByteArray("Win 95/\r\n98/Me\r\n")
-            << QStringLiteral("Start Zelk MP with minimizer? (Win 95/98/Me vers.)") << 1;
+            << Expected::promptCaption(QStringLiteral("Win 95/98/Me")) << 1;
     }
     void startsAtThePromptForTheStoredFamily()
     {
@@ -101,8 +90,8 @@ private slots:
         QVERIFY(prompt->isVisible());
         QCOMPARE(prompt->windowTitle(), caption);
         QVERIFY(t->messages.shown.isEmpty());
-        QVERIFY(!t->loaded(QStringLiteral("selectwinver")));
-        auto *help = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        QVERIFY(!t->loaded(WindowNames::selection));
+        auto *help = t->loaded(WindowNames::help);
         QCOMPARE(help != nullptr, checkedBox != 0);
         if (help) {
             QVERIFY(!help->isVisible());
@@ -128,8 +117,8 @@ private slots:
 
         t->start();
 
-        QCOMPARE(t->messages.texts(), QStringList{welcome});
-        QCOMPARE(t->messages.shown.first().title, QStringLiteral("Orvalet V0.2.0"));
+        QCOMPARE(t->messages.texts(), QStringList{Expected::welcome});
+        QCOMPARE(t->messages.shown.first().title, Expected::messageTitle);
         QCOMPARE(t->messages.shown.first().icon, MessageBoxes::Icon::Information);
         QCOMPARE(visibleAtWelcome, QString());
         QCOMPARE(visibleWindows(), QStringLiteral("selectwinver"));
@@ -143,9 +132,9 @@ private slots:
         QTest::addColumn<int>("minimizerNumber");
         QTest::addColumn<QString>("loadingLine");
         QTest::newRow("95/98/Me starts the first minimizer")
-            << QByteArray("Win 95/98/Me\r\n") << 1 << QStringLiteral("Loading Zelk Minimizer for win 95/98/Me");
+            << stored9x << 1 << Expected::loadingWin9x;
         QTest::newRow("2000/NT/XP starts the second minimizer")
-            << QByteArray("Win 2000/NT/XP\r\n") << 2 << QStringLiteral("Loading Zelk Minimizer for win 2000/NT/XP");
+            << storedNt << 2 << Expected::loadingWinNt;
     }
     void yesStartsTheMinimizerThenTheGameThenEnds()
     {
@@ -164,13 +153,13 @@ private slots:
         QVERIFY(control(prompt, "Command1")->isHidden());
         QVERIFY(control(prompt, "Command2")->isHidden());
         QCOMPARE(prompt->statusLines(), QStringList{loadingLine});
-        QCOMPARE(t->programs.started, QStringList{minimizer(minimizerNumber)});
+        QCOMPARE(t->programs.started, QStringList{t->minimizer(minimizerNumber)});
         QVERIFY(gameTimer->isActive());
         QVERIFY(!endTimer->isActive());
 
         tick(gameTimer);
-        QCOMPARE(prompt->statusLines(), (QStringList{QStringLiteral("Loading Zelk MP"), QStringLiteral("Happy fragging!")}));
-        QCOMPARE(t->programs.started, (QStringList{minimizer(minimizerNumber), game()}));
+        QCOMPARE(prompt->statusLines(), (QStringList{Expected::loadingGame, Expected::happyFragging}));
+        QCOMPARE(t->programs.started, (QStringList{t->minimizer(minimizerNumber), t->game()}));
         QVERIFY(!gameTimer->isActive());
         QVERIFY(endTimer->isActive());
         QVERIFY(!t->exitStatus);
@@ -217,19 +206,49 @@ private slots:
         if (closeWindow)
             QVERIFY(!prompt->close());
 
-        QCOMPARE(t->programs.started, QStringList{minimizer(2)});
+        QCOMPARE(t->programs.started, QStringList{t->minimizer(2)});
         QVERIFY(!t->exitStatus);
         QVERIFY(prompt->isVisible());
         tick(timer("Timer1"));
-        QCOMPARE(t->programs.started, (QStringList{minimizer(2), game()}));
+        QCOMPARE(t->programs.started, (QStringList{t->minimizer(2), t->game()}));
         tick(timer("Timer2"));
         QCOMPARE(t->exitStatus, 0);
         QCOMPARE(t->programs.started.size(), 2);
     }
 
-    void theStatusLinesArePaintedFromTheTopLeft()
+    void eachStepCountsFromTheMomentItsProgramRuns()
     {
         LaunchPrompt *prompt = startWith("Win 2000/NT/XP\r\n");
+        StepTimer *gameTimer = timer("Timer1");
+        StepTimer *endTimer = timer("Timer2");
+        // Starts that report later, as through Wine.
+        t->programs.waiting = true;
+
+        clickYes();
+        QCOMPARE(prompt->statusLines(), QStringList{Expected::loadingWinNt});
+        QCOMPARE(t->programs.started, QStringList{t->minimizer(2)});
+        QVERIFY(!gameTimer->isActive());
+        t->programs.finishStarts();
+        QVERIFY(gameTimer->isActive());
+
+        tick(gameTimer);
+        QCOMPARE(prompt->statusLines(), (QStringList{Expected::loadingGame, Expected::happyFragging}));
+        QCOMPARE(t->programs.started, (QStringList{t->minimizer(2), t->game()}));
+        QVERIFY(!gameTimer->isActive());
+        QVERIFY(!endTimer->isActive());
+        t->programs.finishStarts();
+        QVERIFY(endTimer->isActive());
+        QVERIFY(!t->exitStatus);
+
+        tick(endTimer);
+        QCOMPARE(t->exitStatus, 0);
+        QVERIFY(!endTimer->isActive());
+        QVERIFY(t->messages.shown.isEmpty());
+    }
+
+    void theStatusLinesArePaintedFromTheTopLeft()
+    {
+        LaunchPrompt *prompt = startWith(storedNt);
         const QImage before = prompt->grab().toImage();
         clickYes();
         const QImage after = prompt->grab().toImage();
@@ -244,35 +263,64 @@ private slots:
     void aProgramThatCannotStartEndsTheLauncherAfterOneMessage_data()
     {
         QTest::addColumn<QString>("failing"); // "minimizer" or "game"
+        QTest::addColumn<QString>("reason");  // the start's own line for the player
+        QTest::addColumn<bool>("later");      // the failure is reported from the event loop
+        QTest::addColumn<bool>("afterRunning"); // ... just after the program was reported running
         QTest::addColumn<QStringList>("statusAtMessage");
-        QTest::newRow("a missing minimizer")
-            << QStringLiteral("minimizer") << QStringList{QStringLiteral("Loading Zelk Minimizer for win 2000/NT/XP")};
-        QTest::newRow("a missing game")
-            << QStringLiteral("game") << QStringList{QStringLiteral("Loading Zelk MP"), QStringLiteral("Happy fragging!")};
+        const QStringList minimizerLine{Expected::loadingWinNt};
+        const QStringList gameLines{Expected::loadingGame, Expected::happyFragging};
+        const QString minimizerNo32 = Expected::no32BitWine(QStringLiteral("DATA_2.zlk"));
+        const QString gameNo32 = Expected::no32BitWine(QStringLiteral("VEVEDA.exe"));
+        QTest::newRow("a missing minimizer") << QStringLiteral("minimizer") << QString() << false << false << minimizerLine;
+        QTest::newRow("a missing game") << QStringLiteral("game") << QString() << false << false << gameLines;
+        QTest::newRow("a minimizer with no Wine to run it")
+            << QStringLiteral("minimizer") << Expected::needsWine(QStringLiteral("DATA_2.zlk")) << false << false
+            << minimizerLine;
+        QTest::newRow("a game Wine started without running it")
+            << QStringLiteral("game") << gameNo32 << true << false << gameLines;
+        QTest::newRow("a minimizer that dies as soon as Wine started it")
+            << QStringLiteral("minimizer") << minimizerNo32 << true << true << minimizerLine;
+        QTest::newRow("a game that dies as soon as Wine started it")
+            << QStringLiteral("game") << gameNo32 << true << true << gameLines;
     }
     void aProgramThatCannotStartEndsTheLauncherAfterOneMessage()
     {
         QFETCH(QString, failing);
+        QFETCH(QString, reason);
+        QFETCH(bool, later);
+        QFETCH(bool, afterRunning);
         QFETCH(QStringList, statusAtMessage);
-        LaunchPrompt *prompt = startWith("Win 2000/NT/XP\r\n");
-        t->programs.failing << (failing == QLatin1String("game") ? game() : minimizer(2));
+        LaunchPrompt *prompt = startWith(storedNt);
+        t->programs.failing << (failing == QLatin1String("game") ? t->game() : t->minimizer(2));
+        t->programs.failureReason = reason;
+        t->programs.failsAfterRunning = afterRunning;
         QStringList status;
-        bool gameTimerRanDuringMessage = true;
+        bool timerRanDuringMessage = true;
         t->messages.whileShown = [&](const ShownMessage &) {
             status = prompt->statusLines();
-            gameTimerRanDuringMessage = timer("Timer1")->isActive();
+            timerRanDuringMessage = timer("Timer1")->isActive() || timer("Timer2")->isActive();
         };
 
+        const bool gameFails = failing == QLatin1String("game");
+        t->programs.waiting = later && !gameFails;
         clickYes();
-        if (failing == QLatin1String("game"))
+        if (gameFails) {
+            t->programs.waiting = later;
             tick(timer("Timer1"));
+        }
+        if (later) {
+            QVERIFY(t->messages.shown.isEmpty());
+            t->programs.finishStarts();
+        }
 
         QCOMPARE(t->messages.shown.size(), 1);
-        QCOMPARE(t->messages.shown.first().text, fileNotFound);
+        // The message as it stands, then the start's own line when it has one.
+        QCOMPARE(t->messages.shown.first().text,
+                 reason.isEmpty() ? Expected::fileNotFound : Expected::fileNotFound + QLatin1Char('\n') + reason);
         QCOMPARE(t->messages.shown.first().title, QStringLiteral("Error"));
         QCOMPARE(t->messages.shown.first().icon, MessageBoxes::Icon::Critical);
         QCOMPARE(status, statusAtMessage);
-        QVERIFY(!gameTimerRanDuringMessage);
+        QVERIFY(!timerRanDuringMessage);
         QCOMPARE(t->exitStatus, 1);
         QCOMPARE(visibleWindows(), QString());
     }
@@ -281,7 +329,7 @@ private slots:
     {
         LaunchPrompt *prompt = startWith("Win 98\r\n");
         clickYes();
-        QCOMPARE(t->messages.texts(), QStringList{welcome});
+        QCOMPARE(t->messages.texts(), QStringList{Expected::welcome});
         QVERIFY(t->programs.started.isEmpty());
         QCOMPARE(visibleWindows(), QStringLiteral("selectwinver"));
         // Once a family is picked the prompt comes back with its buttons.
@@ -292,7 +340,7 @@ private slots:
 
     void noEndsAtOnceAndStartsNothing()
     {
-        startWith("Win 95/98/Me\r\n");
+        startWith(stored9x);
         control<QPushButton>(t->prompt(), "Command2")->click();
         QCOMPARE(t->exitStatus, 0);
         QVERIFY(t->programs.started.isEmpty());
@@ -301,7 +349,7 @@ private slots:
 
     void closingThePromptAnywayEndsTheLauncher()
     {
-        startWith("Win 95/98/Me\r\n");
+        startWith(stored9x);
         t->prompt()->close();
         QCOMPARE(t->exitStatus, 0);
         QVERIFY(t->programs.started.isEmpty());
@@ -321,7 +369,7 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(QString, mark);
-        LaunchPrompt *prompt = startWith("Win 95/98/Me\r\n");
+        LaunchPrompt *prompt = startWith(stored9x);
         QVERIFY(QTest::qWaitForWindowExposed(prompt));
         auto *label = control<QLabel>(prompt, "Label2");
         for (QChar step : path) {
@@ -335,13 +383,13 @@ private slots:
 
     void theHelpMarkOpensTheHelpDialogBesideThePrompt()
     {
-        LaunchPrompt *prompt = startWith("Win 2000/NT/XP\r\n");
+        LaunchPrompt *prompt = startWith(storedNt);
         QVERIFY(QTest::qWaitForWindowExposed(prompt));
-        auto *hidden = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        auto *hidden = t->loaded(WindowNames::help);
         QVERIFY(hidden && !hidden->isVisible());
 
         QTest::mouseClick(control(prompt, "Label2"), Qt::LeftButton, {}, QPoint(3, 6));
-        auto *help = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        auto *help = t->loaded(WindowNames::help);
         QCOMPARE(help, hidden);
         QVERIFY(help->isVisible());
         QVERIFY(!help->isModal());
@@ -349,9 +397,9 @@ private slots:
         QVERIFY(prompt->isVisible());
 
         QTest::mouseClick(control(prompt, "Label2"), Qt::LeftButton, {}, QPoint(3, 6));
-        QCOMPARE(t->loaded<HelpDialog>(QStringLiteral("frmAbout")), help);
+        QCOMPARE(t->loaded(WindowNames::help), help);
         control<QPushButton>(prompt, "Command1")->click();
-        QCOMPARE(t->programs.started, QStringList{minimizer(2)});
+        QCOMPARE(t->programs.started, QStringList{t->minimizer(2)});
     }
 };
 

@@ -1,10 +1,12 @@
 // Runs as an ordinary user (see tools/run-unprivileged.sh): each test first proves that its
 // permission fault really stops this process.
 #include "setting/versionsetting.h"
-#include "support/testlauncher.h"
+#include "support/expectedtexts.h"
+#include "support/launcherfixture.h"
 #include "support/widgets.h"
 #include "windows/helpdialog.h"
 #include "windows/launchprompt.h"
+#include "windows/versionselection.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -12,10 +14,10 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include <memory>
-
 namespace {
-const QString reinstall = QStringLiteral("There occured an error, please reinstall the program.");
+using Expected::reinstall;
+using Expected::stored9x;
+using Expected::storedNt;
 const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
 const auto readOnlyFolder = readOnly | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
 const auto writableFolder = readOnlyFolder | QFile::WriteOwner;
@@ -34,13 +36,11 @@ bool canWrite(const QString &path)
 }
 } // namespace
 
-class TestPermissions : public QObject
+class TestPermissions : public LauncherFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestLauncher> t;
-
     void lockFile()
     {
         QVERIFY(QFile::setPermissions(t->settingsPath(), readOnly));
@@ -52,23 +52,17 @@ private:
         QVERIFY2(!canCreateIn(t->directory()), "the game folder is still writable: running as root?");
     }
 
-private slots:
-    // Each test starts from an empty, writable game folder, the launcher not started yet.
-    void init() { t = std::make_unique<TestLauncher>(); }
-    void cleanup()
-    {
-        QFile::setPermissions(t->directory(), writableFolder);
-        t.reset();
-        QVERIFY2(visibleWindows().isEmpty(), qPrintable(visibleWindows()));
-    }
+    // The game folder is made writable again, so that it can be removed.
+    void tidy() override { QFile::setPermissions(t->directory(), writableFolder); }
 
+private slots:
     void theWriteFollowsWhatMayBeWritten_data()
     {
         QTest::addColumn<std::optional<QByteArray>>("before");
         QTest::addColumn<bool>("fileLocked");
         QTest::addColumn<bool>("folderLocked");
         QTest::addColumn<bool>("succeeds");
-        const std::optional<QByteArray> old("Win 2000/NT/XP\r\n");
+        const std::optional<QByteArray> old(storedNt);
         QTest::newRow("a read-only file is not replaced") << old << true << false << false;
         QTest::newRow("a writable file in a read-only folder is still written") << old << false << true << true;
         QTest::newRow("a missing file in a read-only folder cannot be made") << std::optional<QByteArray>() << false << true << false;
@@ -94,12 +88,12 @@ private slots:
             failed = true;
         }
         QCOMPARE(!failed, succeeds);
-        QCOMPARE(t->settingsBytes(), succeeds ? std::optional<QByteArray>("Win 95/98/Me\r\n") : before);
+        QCOMPARE(t->settingsBytes(), succeeds ? std::optional<QByteArray>(stored9x) : before);
     }
 
     void anUnreadableFileCannotBeRead()
     {
-        t->writeSettings("Win 95/98/Me\r\n");
+        t->writeSettings(stored9x);
         QVERIFY(QFile::setPermissions(t->settingsPath(), QFile::WriteOwner));
         QVERIFY2(!t->settingsBytes(), "the settings file is still readable: running as root?");
         QVERIFY_THROWS_EXCEPTION(PlatformError, VersionSetting::read(t->directory()));
@@ -107,11 +101,11 @@ private slots:
 
     void aFailedWriteInTheHelpDialogKeepsTheOldChoice()
     {
-        t->writeSettings("Win 95/98/Me\r\n");
+        t->writeSettings(stored9x);
         lockFile();
         t->start();
         QTest::mouseClick(control(t->prompt(), "Label2"), Qt::LeftButton, {}, QPoint(3, 6));
-        auto *help = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        auto *help = t->loaded(WindowNames::help);
         QVERIFY(help && help->isVisible());
         control<QCheckBox>(help, "Check2")->click();
 
@@ -119,14 +113,14 @@ private slots:
 
         QCOMPARE(t->messages.texts(), QStringList{reinstall});
         QCOMPARE(t->messages.shown.first().icon, MessageBoxes::Icon::Critical);
-        QCOMPARE(t->messages.shown.first().title, QStringLiteral("Orvalet V0.2.0"));
-        QCOMPARE(t->settingsBytes(), QByteArray("Win 95/98/Me\r\n"));
-        QCOMPARE(t->loaded(QStringLiteral("frmAbout")), help);
+        QCOMPARE(t->messages.shown.first().title, Expected::messageTitle);
+        QCOMPARE(t->settingsBytes(), stored9x);
+        QCOMPARE(t->loaded(WindowNames::help), help);
         QVERIFY(help->isVisible());
-        QCOMPARE(t->prompt()->windowTitle(), QStringLiteral("Start Zelk MP with minimizer? (Win 95/98/Me vers.)"));
+        QCOMPARE(t->prompt()->windowTitle(), Expected::promptCaption(QStringLiteral("Win 95/98/Me")));
         QVERIFY(!t->exitStatus);
         control<QPushButton>(t->prompt(), "Command1")->click();
-        QCOMPARE(t->programs.started, QStringList{t->directory() + QStringLiteral("/Orvalet/DATA_1.zlk")});
+        QCOMPARE(t->programs.started, QStringList{t->minimizer(1)});
     }
 
     void aFailedFirstWriteKeepsTheSelectionOpen_data()
@@ -145,7 +139,7 @@ private slots:
             lockFolder();
         }
         t->start();
-        QWidget *selection = t->loaded(QStringLiteral("selectwinver"));
+        QWidget *selection = t->loaded(WindowNames::selection);
         QVERIFY(selection && selection->isVisible());
         t->messages.shown.clear();
         control<QRadioButton>(selection, "Option2")->click();
@@ -160,10 +154,10 @@ private slots:
 
     void aReloadThatFailsAfterOkKeepsTheDialog()
     {
-        t->writeSettings("Win 2000/NT/XP\r\n");
+        t->writeSettings(storedNt);
         t->start();
         QTest::mouseClick(control(t->prompt(), "Label2"), Qt::LeftButton, {}, QPoint(3, 6));
-        auto *help = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        auto *help = t->loaded(WindowNames::help);
         QVERIFY(help && help->check2());
         QVERIFY(QFile::setPermissions(t->settingsPath(), QFile::WriteOwner));
         QVERIFY2(!t->settingsBytes(), "the settings file is still readable: running as root?");
@@ -171,7 +165,7 @@ private slots:
         control<QPushButton>(help, "cmdOK")->click();
 
         QCOMPARE(t->messages.texts(), QStringList{reinstall});
-        QCOMPARE(t->loaded(QStringLiteral("frmAbout")), help);
+        QCOMPARE(t->loaded(WindowNames::help), help);
         QVERIFY(help->isVisible());
         QVERIFY(!t->exitStatus);
     }
@@ -181,7 +175,7 @@ private slots:
         // An empty file means a first run; it can be written but no longer read back.
         t->writeSettings("");
         t->start();
-        QWidget *selection = t->loaded(QStringLiteral("selectwinver"));
+        QWidget *selection = t->loaded(WindowNames::selection);
         QVERIFY(selection && selection->isVisible());
         t->messages.shown.clear();
         QVERIFY(QFile::setPermissions(t->settingsPath(), QFile::WriteOwner));
@@ -191,11 +185,9 @@ private slots:
         control<QPushButton>(selection, "Command1")->click();
 
         QCOMPARE(t->messages.shown.size(), 3);
-        QCOMPARE(t->messages.shown[0].text, QStringLiteral(
-            "Your windows version is saved. You can always change it in the help dialog, openend by "
-            "clicking on the '?'."));
+        QCOMPARE(t->messages.shown[0].text, Expected::saved);
         QCOMPARE(t->messages.shown[1].text, reinstall);
-        QCOMPARE(t->messages.shown[2].title, QStringLiteral("Zelk Orvalet"));
+        QCOMPARE(t->messages.shown[2].title, Expected::errorReportTitle);
         QVERIFY(t->messages.shown[2].text.contains(t->settingsPath()));
         QCOMPARE(t->exitStatus, 1);
         QCOMPARE(visibleWindows(), QString());

@@ -3,6 +3,7 @@
 #include "platform/platformerror.h"
 #include "platform/programs.h"
 #include "platform/steptimer.h"
+#include "setting/versionsetting.h"
 #include "support/testlauncher.h"
 
 #include <QDir>
@@ -77,7 +78,9 @@ private slots:
         const QString program = game + QStringLiteral("/Orvalet/DATA_2.zlk");
         place(program, standin(), true);
 
-        m_programs.start(program);
+        int running = 0;
+        m_programs.start(program, [&] { ++running; }, [](const QString &) { QFAIL("the start failed"); });
+        QCOMPARE(running, 1);
 
         QTRY_VERIFY(logOf(game).startsWith(QStringLiteral("DATA_2.zlk ")));
         QCOMPARE(logOf(game).count(QLatin1Char('\n')), 1);
@@ -107,7 +110,10 @@ private slots:
         else if (kind == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(program));
 
-        QVERIFY_THROWS_EXCEPTION(PlatformError, m_programs.start(program));
+        std::optional<QString> reason;
+        m_programs.start(program, [] { QFAIL("reported running"); }, [&](const QString &why) { reason = why; });
+        // At once, and with nothing to add to the message.
+        QCOMPARE(reason, QString());
         QTest::qWait(200);
         QVERIFY2(!QFileInfo::exists(marker), "the file was handed to a shell");
         QVERIFY(logOf(m_dir->path()).isEmpty());
@@ -200,15 +206,16 @@ private slots:
         Platform platform(AppInfo::forDirectory(m_dir->path()), messages, m_programs,
                           [&](int status) { exitStatus = status; });
         bool after = false;
+        QVERIFY(QDir().mkpath(m_dir->path() + QStringLiteral("/winver.zlk")));
         platform.guard([&] {
-            platform.start(QStringLiteral("/VEVEDA.exe"));
+            VersionSetting::read(m_dir->path());
             after = true;
         });
         QVERIFY(!after);
         QCOMPARE(messages.shown.size(), 1);
         QCOMPARE(messages.shown.first().icon, MessageBoxes::Icon::Critical);
         QCOMPARE(messages.shown.first().title, QStringLiteral("Zelk Orvalet"));
-        QVERIFY2(messages.shown.first().text.contains(m_dir->path() + QStringLiteral("/VEVEDA.exe")),
+        QVERIFY2(messages.shown.first().text.contains(m_dir->path() + QStringLiteral("/winver.zlk")),
                  qPrintable(messages.shown.first().text));
         QCOMPARE(exitStatus, 1);
         QVERIFY(platform.hasEnded());

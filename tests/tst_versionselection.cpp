@@ -1,57 +1,37 @@
-#include "support/testlauncher.h"
+#include "support/expectedtexts.h"
+#include "support/launcherfixture.h"
 #include "support/widgets.h"
 #include "windows/helpdialog.h"
 #include "windows/launchprompt.h"
+#include "windows/versionselection.h"
 
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
-#include <memory>
-
-namespace {
-const QString welcome =
-    QStringLiteral("Thanks for installing Orvalet V0.2.0 Please select you win version.");
-const QString saved = QStringLiteral(
-    "Your windows version is saved. You can always change it in the help dialog, openend by "
-    "clicking on the '?'.");
-const QString warning = QStringLiteral(
-    "Warning: When u are using win 98 Second Edition or Win Me there could be some problems. If "
-    "there is an updated version of a WIN 98 SE or Me minimizer, there will be a new Zelk Orvalet "
-    "with the working minimizer. Try the 2000/NT/XP minimizer, it could work.");
-const QString reinstall = QStringLiteral("There occured an error, please reinstall the program.");
-} // namespace
-
-class TestVersionSelection : public QObject
+class TestVersionSelection : public LauncherFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestLauncher> t;
-    QWidget *selection() { return t->loaded(QStringLiteral("selectwinver")); }
+    QWidget *selection() { return t->loaded(WindowNames::selection); }
     QPushButton *confirm() { return control<QPushButton>(selection(), "Command1"); }
     void choose(int option)
     {
         control<QRadioButton>(selection(), option == 1 ? "Option1" : "Option2")->click();
     }
 
-private slots:
     // Each test starts on a first run: no settings file, the welcome said, the selection open.
-    void init()
+    void arrange() override
     {
-        t = std::make_unique<TestLauncher>();
         t->start();
-        QCOMPARE(t->messages.texts(), QStringList{welcome});
+        QCOMPARE(t->messages.texts(), QStringList{Expected::welcome});
         t->messages.shown.clear();
         QVERIFY(selection() && selection()->isVisible());
     }
-    void cleanup()
-    {
-        t.reset();
-        QVERIFY2(visibleWindows().isEmpty(), qPrintable(visibleWindows()));
-    }
 
+private slots:
     void isLaidOutAsDesigned_data()
     {
         QTest::addColumn<QString>("name");
@@ -97,9 +77,9 @@ private slots:
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<int>("checkedBox");
         QTest::newRow("95/98/Me is warned about, then stored")
-            << 1 << QStringList{warning, saved} << QByteArray("Win 95/98/Me\r\n") << 1;
+            << 1 << QStringList{Expected::win9xWarning, Expected::saved} << Expected::stored9x << 1;
         QTest::newRow("2000/NT/XP is stored without a warning")
-            << 2 << QStringList{saved} << QByteArray("Win 2000/NT/XP\r\n") << 2;
+            << 2 << QStringList{Expected::saved} << Expected::storedNt << 2;
     }
     void confirmStoresTheChoiceAndBringsUpThePrompt()
     {
@@ -111,21 +91,20 @@ private slots:
         confirm()->click();
 
         QCOMPARE(t->messages.texts(), messages);
-        QCOMPARE(t->messages.shown.first().title, option == 1 ? QStringLiteral("Warning") : QStringLiteral("Orvalet V0.2.0"));
-        QCOMPARE(t->messages.shown.last().title, QStringLiteral("Orvalet V0.2.0"));
+        QCOMPARE(t->messages.shown.first().title, option == 1 ? QStringLiteral("Warning") : Expected::messageTitle);
+        QCOMPARE(t->messages.shown.last().title, Expected::messageTitle);
         QCOMPARE(t->settingsBytes(), stored);
-        QCOMPARE(t->prompt()->windowTitle(),
-                 QStringLiteral("Start Zelk MP with minimizer? (%1 vers.)").arg(QString::fromLatin1(stored.chopped(2))));
+        QCOMPARE(t->prompt()->windowTitle(), Expected::promptCaption(QString::fromLatin1(stored.chopped(2))));
         QCOMPARE(visibleWindows(), QStringLiteral("main"));
-        QVERIFY(!t->loaded(QStringLiteral("selectwinver")));
-        auto *help = t->loaded<HelpDialog>(QStringLiteral("frmAbout"));
+        QVERIFY(!t->loaded(WindowNames::selection));
+        auto *help = t->loaded(WindowNames::help);
         QVERIFY(help && !help->isVisible());
         QCOMPARE(help->check1(), checkedBox == 1);
         QCOMPARE(help->check2(), checkedBox == 2);
 
         control<QPushButton>(t->prompt(), "Command1")->click();
         QCOMPARE(t->programs.started,
-                 QStringList{t->directory() + QStringLiteral("/Orvalet/DATA_%1.zlk").arg(checkedBox)});
+                 QStringList{t->minimizer(checkedBox)});
     }
 
     void aFailedWriteKeepsTheSelectionOpen()
@@ -135,16 +114,16 @@ private slots:
         choose(2);
         confirm()->click();
 
-        QCOMPARE(t->messages.texts(), QStringList{reinstall});
+        QCOMPARE(t->messages.texts(), QStringList{Expected::reinstall});
         QCOMPARE(t->messages.shown.first().icon, MessageBoxes::Icon::Critical);
-        QCOMPARE(t->messages.shown.first().title, QStringLiteral("Orvalet V0.2.0"));
+        QCOMPARE(t->messages.shown.first().title, Expected::messageTitle);
         QCOMPARE(visibleWindows(), QStringLiteral("selectwinver"));
         QVERIFY(!t->exitStatus);
 
         // Mended, the player confirms again and goes on.
         QVERIFY(QDir(t->directory()).rmdir(QStringLiteral("winver.zlk")));
         confirm()->click();
-        QCOMPARE(t->settingsBytes(), QByteArray("Win 2000/NT/XP\r\n"));
+        QCOMPARE(t->settingsBytes(), Expected::storedNt);
         QCOMPARE(visibleWindows(), QStringLiteral("main"));
     }
 

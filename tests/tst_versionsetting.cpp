@@ -3,16 +3,23 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
-QString decoded(const QByteArray &bytes)
+// The bytes outside ASCII in these rows are UTF-8, the code page Qt reads and writes on Linux;
+// on Windows it is the installation's ANSI code page, which these rows do not spell out.
+bool outsideAsciiOnWindows(const QByteArray &bytes)
 {
-    return QStringDecoder(QStringDecoder::System)(bytes);
+#ifdef Q_OS_WIN
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; });
+#else
+    Q_UNUSED(bytes);
+    return false;
+#endif
 }
 } // namespace
 
@@ -73,8 +80,8 @@ private slots:
             << QByteArray("win 95/98/me\r\n") << QStringLiteral("win 95/98/me");
         QTest::newRow("a trailing blank is carried unchanged")
             << QByteArray("Win 95/98/Me \r\n") << QStringLiteral("Win 95/98/Me ");
-        QTest::newRow("bytes outside ASCII decode in the system code page")
-            << QByteArray("Win \xc3\xa9\r\n") << decoded("Win \xc3\xa9");
+        QTest::newRow("bytes outside ASCII decode in the system code page, UTF-8 here")
+            << QByteArray("Win \xc3\xa9\r\n") << QStringLiteral("Win \u00e9");
         QTest::newRow("a NUL byte is carried as a character")
             << QByteArray("Win\0 95\r\n", 9) << QString(QStringLiteral("Win") + QChar(0) + QStringLiteral(" 95"));
     }
@@ -82,6 +89,8 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
+        if (outsideAsciiOnWindows(bytes))
+            QSKIP("the expected text is the UTF-8 reading, and this system reads its ANSI code page");
         put(bytes);
         QCOMPARE(VersionSetting::read(dir()), text);
     }
@@ -114,12 +123,16 @@ private slots:
             << std::optional<QByteArray>("x") << VersionSetting::winNt << QByteArray("Win 2000/NT/XP\r\n");
         QTest::newRow("an empty text still gets its line break")
             << std::optional<QByteArray>("Win 95/98/Me\r\n") << QString() << QByteArray("\r\n");
+        QTest::newRow("a text outside ASCII is written in the system code page, UTF-8 here")
+            << std::optional<QByteArray>() << QStringLiteral("Win \u00e9") << QByteArray("Win \xc3\xa9\r\n");
     }
     void writesExactlyOneLine()
     {
         QFETCH(std::optional<QByteArray>, before);
         QFETCH(QString, version);
         QFETCH(QByteArray, after);
+        if (outsideAsciiOnWindows(after))
+            QSKIP("the expected bytes are UTF-8, and this system writes its ANSI code page");
         if (before)
             put(*before);
         VersionSetting::write(dir(), version);

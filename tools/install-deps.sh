@@ -4,7 +4,9 @@
 set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core fonts-liberation
-          xvfb xauth xdotool desktop-file-utils x11-apps netpbm libfontconfig-dev)
+          xvfb xauth xdotool desktop-file-utils x11-apps netpbm
+          wine wine64 wine32:i386 gcc-mingw-w64-i686 g++-mingw-w64-i686
+          libfontconfig-dev)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
@@ -12,10 +14,17 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# 32-bit Wine: the i386 architecture must be known before the package lists are read.
+add_i386=
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  add_i386=1
+fi
+
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing packages; install them with: sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  echo "Missing packages; install them with: ${add_i386:+sudo dpkg --add-architecture i386 && }sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
   exit 1
 fi
 echo "Installing: ${missing[*]}"
+[ -z "$add_i386" ] || dpkg --add-architecture i386
 apt-get update -qq
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -3,6 +3,8 @@
 #include "platform/platformerror.h"
 #include "platform/programs.h"
 
+#include <QPointer>
+
 Platform::Platform(AppInfo info, MessageBoxes &messages, Programs &programs, Exit exit)
     : m_info(std::move(info)), m_messages(messages), m_programs(programs), m_exit(std::move(exit))
 {
@@ -14,10 +16,22 @@ void Platform::message(MessageBoxes::Icon icon, const QString &title, const QStr
         m_messages.show(icon, title, text);
 }
 
-void Platform::start(const QString &tail)
+void Platform::start(const QString &tail, QObject *context, std::function<void()> running,
+                     std::function<void(const QString &reason)> failed)
 {
-    if (!m_ended)
-        m_programs.start(m_info.path(tail));
+    if (m_ended)
+        return;
+    const QPointer<QObject> alive(context);
+    m_programs.start(
+        m_info.path(tail),
+        [this, alive, running = std::move(running)] {
+            if (alive && !m_ended)
+                guard(running);
+        },
+        [this, alive, failed = std::move(failed)](const QString &reason) {
+            if (alive && !m_ended)
+                guard([&] { failed(reason); });
+        });
 }
 
 void Platform::end(int status)

@@ -8,6 +8,7 @@
 
 class PlatformError;
 class Programs;
+class QObject;
 
 class Platform
 {
@@ -20,8 +21,12 @@ public:
     WindowRegistry &windows() { return m_windows; }
 
     void message(MessageBoxes::Icon icon, const QString &title, const QString &text);
-    // Starts application directory + `tail`; throws PlatformError when it cannot.
-    void start(const QString &tail);
+    // Starts application directory + `tail`; then calls `running` once it runs, or `failed`
+    // with a line for the player on why it did not (empty where there is nothing to add).
+    // Either may come before start() returns, or later from the event loop; neither comes
+    // once the launcher has ended or `context` is gone. Each runs under guard().
+    void start(const QString &tail, QObject *context, std::function<void()> running,
+               std::function<void(const QString &reason)> failed);
     // Every window goes at once and the event loop stops; the caller returns right after.
     void end(int status);
     bool hasEnded() const { return m_ended; }

@@ -2,17 +2,35 @@
 // Starting the outside programs, behind an interface so tests can record the starts.
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class Programs
 {
 public:
+    using Running = std::function<void()>;
+    // `reason` is one line for the player on why the program did not start, or empty where
+    // "A file could not be found…" says it all (a missing file, one that is no program).
+    using Failed = std::function<void(const QString &reason)>;
+
     virtual ~Programs() = default;
-    // Starts the program at `path` with no arguments and does not wait for it.
-    // Throws PlatformError when it cannot be started.
-    virtual void start(const QString &path) = 0;
+    // Starts the program at `path` with no arguments and never waits for it to end. One of
+    // the two reports follows: at once, before start() returns, for a program the system
+    // starts itself, or later from the event loop where a starter such as Wine must finish
+    // first. The GUI thread never blocks meanwhile. Through Wine, `failed` may still follow
+    // `running` within a second: a program Wine cannot run starts and dies at once.
+    virtual void start(const QString &path, Running running, Failed failed) = 0;
 };
+
+class WineStarts;
 
 class DetachedPrograms final : public Programs
 {
 public:
-    void start(const QString &path) override;
+    DetachedPrograms();
+    ~DetachedPrograms() override;
+    void start(const QString &path, Running running, Failed failed) override;
+
+private:
+    std::unique_ptr<WineStarts> m_wine; // Windows programs on other systems
 };

@@ -18,8 +18,10 @@ QWidget *WindowRegistry::window(const QString &name)
 {
     if (QWidget *w = m_loaded.value(name))
         return w;
-    const Kind kind = m_kinds.value(name);
-    Q_ASSERT_X(kind.create, "WindowRegistry::window", qPrintable(name));
+    const auto found = m_kinds.constFind(name);
+    if (found == m_kinds.constEnd())
+        qFatal("No window is registered as \"%s\"", qPrintable(name));
+    const Kind kind = *found;
     QWidget *w = kind.create();
     w->setObjectName(name);
     w->setAttribute(Qt::WA_DeleteOnClose);
@@ -30,6 +32,12 @@ QWidget *WindowRegistry::window(const QString &name)
     m_loaded.insert(name, w);
     kind.load(w);
     return w;
+}
+
+void WindowRegistry::wrongClass(const QString &name, const QWidget *window, const char *wanted)
+{
+    qFatal("The window \"%s\" is a %s, not a %s", qPrintable(name), window->metaObject()->className(),
+           wanted);
 }
 
 bool WindowRegistry::isLoaded(const QString &name) const

@@ -7,6 +7,13 @@
 
 #include <functional>
 
+// A window's name together with its class, so every use of the name gets that class.
+template<class W>
+struct WindowKey
+{
+    QString name;
+};
+
 class WindowRegistry final : public QObject
 {
 public:
@@ -19,25 +26,39 @@ public:
     void add(const QString &name, Create create, Load load);
 
     template<class W>
-    void add(const QString &name, std::function<W *()> create)
+    void add(const WindowKey<W> &key, std::function<W *()> create)
     {
-        add(name, [create] { return static_cast<QWidget *>(create()); },
+        add(key.name, [create] { return static_cast<QWidget *>(create()); },
             [](QWidget *w) { static_cast<W *>(w)->load(); });
     }
 
-    // The loaded window, or a new hidden one whose load step has run.
+    // The loaded window, or a new hidden one whose load step has run. An unknown name, or a
+    // window of another class than the key's, is a fault in the launcher: it aborts.
     QWidget *window(const QString &name);
     template<class W>
-    W *window(const QString &name) { return static_cast<W *>(window(name)); }
+    W *window(const WindowKey<W> &key)
+    {
+        QWidget *w = window(key.name);
+        W *typed = qobject_cast<W *>(w);
+        if (!typed)
+            wrongClass(key.name, w, W::staticMetaObject.className());
+        return typed;
+    }
 
     bool isLoaded(const QString &name) const;
+    template<class W>
+    bool isLoaded(const WindowKey<W> &key) const { return isLoaded(key.name); }
     void close(const QString &name);
+    template<class W>
+    void close(const WindowKey<W> &key) { close(key.name); }
     void closeAll();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    [[noreturn]] static void wrongClass(const QString &name, const QWidget *window, const char *wanted);
+
     struct Kind { Create create; Load load; };
     QHash<QString, Kind> m_kinds;
     QHash<QString, QPointer<QWidget>> m_loaded;

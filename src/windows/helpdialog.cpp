@@ -1,22 +1,26 @@
 #include "windows/helpdialog.h"
 #include "ui_helpdialog.h"
 
-#include "helptexts.h"
 #include "platform/platform.h"
 #include "platform/platformerror.h"
 #include "setting/versionsetting.h"
+#include "windows/helptexts.h"
 #include "windows/launchprompt.h"
 #include "windows/texts.h"
+#include "windows/windownames.h"
 
 #include <QFile>
 #include <QKeyEvent>
-#include <QShowEvent>
+#include <QSignalBlocker>
 
 namespace {
+// The readmes are built into the launcher: one missing is a fault of the build, which the
+// tests that open the dialog then report, rather than an empty tab.
 QString resourceText(const QString &name)
 {
     QFile file(name);
-    file.open(QIODevice::ReadOnly);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("The resource %s is missing from the build", qPrintable(name));
     return QString::fromUtf8(file.readAll());
 }
 
@@ -83,10 +87,9 @@ void HelpDialog::buildForm()
     setTabOrder(ui->Check1, ui->Check2);
     ui->cmdOK->setFocus();
 
-    ui->Check1->setChecked(m_check1);
-    ui->Check2->setChecked(m_check2);
-    connect(ui->Check1, &QCheckBox::toggled, this, &HelpDialog::check1Changed);
-    connect(ui->Check2, &QCheckBox::toggled, this, &HelpDialog::check2Changed);
+    choose(m_choice);
+    connect(ui->Check1, &QCheckBox::toggled, this, &HelpDialog::setCheck1);
+    connect(ui->Check2, &QCheckBox::toggled, this, &HelpDialog::setCheck2);
     connect(ui->cmdOK, &QPushButton::clicked, this, &HelpDialog::okClicked);
 }
 
@@ -99,69 +102,41 @@ void HelpDialog::setVisible(bool visible)
 
 HelpDialog::~HelpDialog() = default;
 
-void HelpDialog::placeTabContents()
-{
-    // The form places each tab's controls from the corner of the tab control, tab bar
-    // included; a page starts below the tab bar, which may be a little taller here than the
-    // form's, so a control is also kept inside its page.
-    for (int i = 0; i < ui->SSTab1->count(); ++i) {
-        QWidget *page = ui->SSTab1->widget(i);
-        const QPoint offset = page->mapTo(ui->SSTab1, QPoint(0, 0));
-        const auto children = page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-        for (QWidget *child : children) {
-            const QPoint onPage = child->pos() - offset;
-            child->move(qBound(0, onPage.x(), page->width() - child->width()),
-                        qBound(0, onPage.y(), page->height() - child->height()));
-        }
-    }
-}
-
-void HelpDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    // Only now has the tab control laid out its pages.
-    if (!m_tabContentsPlaced) {
-        m_tabContentsPlaced = true;
-        placeTabContents();
-    }
-}
-
 void HelpDialog::load()
 {
     // The version and title labels are filled in when the form is built.
     setWindowTitle(QStringLiteral("About ") + m_platform.info().title);
 }
 
-bool HelpDialog::check1() const { return m_check1; }
-bool HelpDialog::check2() const { return m_check2; }
+bool HelpDialog::check1() const { return m_choice == Choice::Win9x; }
+bool HelpDialog::check2() const { return m_choice == Choice::WinNt; }
 
+// The box rule: once either box is set, exactly one is checked; clearing it checks the other.
 void HelpDialog::setCheck1(bool checked)
 {
-    if (ui)
-        ui->Check1->setChecked(checked);
-    else if (checked != m_check1)
-        check1Changed(checked);
+    if (checked)
+        choose(Choice::Win9x);
+    else if (m_choice == Choice::Win9x)
+        choose(Choice::WinNt);
 }
 
 void HelpDialog::setCheck2(bool checked)
 {
-    if (ui)
-        ui->Check2->setChecked(checked);
-    else if (checked != m_check2)
-        check2Changed(checked);
+    if (checked)
+        choose(Choice::WinNt);
+    else if (m_choice == Choice::WinNt)
+        choose(Choice::Win9x);
 }
 
-// The box rule: once either box is set, exactly one is checked.
-void HelpDialog::check1Changed(bool checked)
+void HelpDialog::choose(Choice choice)
 {
-    m_check1 = checked;
-    setCheck2(!checked);
-}
-
-void HelpDialog::check2Changed(bool checked)
-{
-    m_check2 = checked;
-    setCheck1(!checked);
+    m_choice = choice;
+    if (!ui)
+        return;
+    const QSignalBlocker block1(ui->Check1);
+    const QSignalBlocker block2(ui->Check2);
+    ui->Check1->setChecked(choice == Choice::Win9x);
+    ui->Check2->setChecked(choice == Choice::WinNt);
 }
 
 void HelpDialog::keyPressEvent(QKeyEvent *event)
@@ -181,7 +156,7 @@ void HelpDialog::okClicked()
     const bool use9x = check1();
     const bool useNt = check2();
     platform.guard([&platform, use9x, useNt, this] {
-        auto *prompt = platform.windows().window<LaunchPrompt>(QStringLiteral("main"));
+        auto *prompt = platform.windows().window(WindowNames::prompt);
         const QString version = prompt->currentVersion();
         const QString directory = platform.info().directory;
 
@@ -210,7 +185,7 @@ void HelpDialog::okClicked()
             prompt->reload();
             platform.message(MessageBoxes::Icon::Information, Texts::messageTitle, Texts::saved);
             prompt->show();
-            platform.windows().close(QStringLiteral("frmAbout"));
+            platform.windows().close(WindowNames::help);
         } catch (const PlatformError &) {
             platform.message(MessageBoxes::Icon::Critical, Texts::messageTitle, Texts::reinstall);
         }

@@ -25,21 +25,18 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
-    // The form is built when the dialog is first shown: most runs never open it, and the
-    // launcher must be on screen at once.
+    enum class Choice { None, Win9x, WinNt };
+
+    // The form is built when the dialog is first shown: building it costs about 11 ms, most
+    // runs never open the dialog, and the prompt must be on screen at once.
     void buildForm();
-    void check1Changed(bool checked);
-    void check2Changed(bool checked);
+    void choose(Choice choice);
     void okClicked();
-    void placeTabContents();
 
     std::unique_ptr<Ui::HelpDialog> ui;
     Platform &m_platform;
-    // The boxes' states until the form is built.
-    bool m_check1 = false;
-    bool m_check2 = false;
-    bool m_tabContentsPlaced = false;
+    // The boxes' state, hidden form or not; the boxes only show it.
+    Choice m_choice = Choice::None;
 };

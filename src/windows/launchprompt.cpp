@@ -7,6 +7,8 @@
 #include "setting/versionsetting.h"
 #include "windows/helpdialog.h"
 #include "windows/texts.h"
+#include "windows/versionselection.h"
+#include "windows/windownames.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -83,9 +85,9 @@ void LaunchPrompt::reload(const QString &captionText)
     ui->Label1->setText(version);
     setWindowTitle(Texts::promptCaptionFor(captionText.isNull() ? version : captionText));
     if (version == VersionSetting::win9x)
-        m_platform.windows().window<HelpDialog>(QStringLiteral("frmAbout"))->setCheck1(true);
+        m_platform.windows().window(WindowNames::help)->setCheck1(true);
     else if (version == VersionSetting::winNt)
-        m_platform.windows().window<HelpDialog>(QStringLiteral("frmAbout"))->setCheck2(true);
+        m_platform.windows().window(WindowNames::help)->setCheck2(true);
 }
 
 void LaunchPrompt::firstRun()
@@ -93,7 +95,7 @@ void LaunchPrompt::firstRun()
     m_firstRunTaken = true;
     m_platform.message(MessageBoxes::Icon::Information, Texts::messageTitle, Texts::welcome);
     hide();
-    m_platform.windows().window(QStringLiteral("selectwinver"))->show();
+    m_platform.windows().window(WindowNames::selection)->show();
 }
 
 void LaunchPrompt::yesClicked()
@@ -123,43 +125,44 @@ void LaunchPrompt::yesClicked()
             button->hide();
         }
         setFocus();
-        try {
-            print(line);
-            m_platform.start(minimizer);
-            m_gameTimer->start();
-        } catch (const PlatformError &) {
-            failedToStart();
-        }
+        print(line);
+        // The game's step counts from the moment the minimizer runs: through Wine that
+        // can be a while after the start.
+        m_platform.start(minimizer, this, [this] { m_gameTimer->start(); },
+                         [this](const QString &reason) { failedToStart(reason); });
     });
 }
 
 void LaunchPrompt::gameStep()
 {
+    // Once: the game's start may still be under way when the interval comes round again.
+    m_gameTimer->stop();
     m_platform.guard([this] {
-        try {
-            clearStatus();
-            print(Texts::loadingGame);
-            print(Texts::happyFragging);
-            m_platform.start(game);
-            m_endTimer->start();
-            m_gameTimer->stop();
-        } catch (const PlatformError &) {
-            failedToStart();
-        }
+        clearStatus();
+        print(Texts::loadingGame);
+        print(Texts::happyFragging);
+        m_platform.start(game, this, [this] { m_endTimer->start(); },
+                         [this](const QString &reason) { failedToStart(reason); });
     });
 }
 
-void LaunchPrompt::failedToStart()
+void LaunchPrompt::failedToStart(const QString &reason)
 {
-    // Stopped before the message: a modal box still lets timers tick.
+    // Stopped before the message: a modal box still lets timers tick. Either may run: a
+    // start through Wine can fail just after its program was reported running.
     m_gameTimer->stop();
-    m_platform.message(MessageBoxes::Icon::Critical, Texts::errorTitle,
-                       Texts::fileNotFound + m_platform.info().contact);
+    m_endTimer->stop();
+    QString text = Texts::fileNotFound + m_platform.info().contact;
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    m_platform.message(MessageBoxes::Icon::Critical, Texts::errorTitle, text);
     m_platform.end(1);
 }
 
 void LaunchPrompt::endStep()
 {
+    // Stopped first: the event loop would otherwise return only at the timer's next wake.
+    m_endTimer->stop();
     clearStatus();
     m_platform.end(0);
 }
@@ -172,7 +175,7 @@ void LaunchPrompt::noClicked()
 
 void LaunchPrompt::helpMarkClicked()
 {
-    QWidget *help = m_platform.windows().window(QStringLiteral("frmAbout"));
+    HelpDialog *help = m_platform.windows().window(WindowNames::help);
     help->show();
     help->raise();
     help->activateWindow();

@@ -10,6 +10,9 @@ namespace Ui { class LaunchPrompt; }
 
 // The first window: asks whether to start the game with the minimizer for the stored
 // Windows family, runs the staged start, and holds the current version for every window.
+// It and the help dialog use each other through the registry (the reload sets the dialog's
+// boxes, creating it hidden; the dialog's OK reloads the prompt). A separate owner of the version
+// would still have to reach both windows, so it would move that knot rather than undo it.
 class LaunchPrompt final : public QWidget
 {
     Q_OBJECT
@@ -48,7 +51,7 @@ private:
     void firstRun();
     void print(const QString &line);
     void clearStatus();
-    void failedToStart();
+    void failedToStart(const QString &reason);
 
     std::unique_ptr<Ui::LaunchPrompt> ui;
     Platform &m_platform;

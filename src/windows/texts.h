@@ -1,5 +1,6 @@
 #pragma once
-// The launcher's own words, kept to the letter as players have always seen them.
+// The launcher's own words, kept to the letter as players have always seen them; the "V0.2.0"
+// in them is part of the text, not the build's version.
 #include <QString>
 
 namespace Texts {

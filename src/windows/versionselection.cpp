@@ -6,6 +6,7 @@
 #include "setting/versionsetting.h"
 #include "windows/launchprompt.h"
 #include "windows/texts.h"
+#include "windows/windownames.h"
 
 #include <QCloseEvent>
 
@@ -52,7 +53,7 @@ void VersionSelection::confirmClicked()
             return;
         }
 
-        auto *prompt = m_platform.windows().window<LaunchPrompt>(QStringLiteral("main"));
+        auto *prompt = m_platform.windows().window(WindowNames::prompt);
         try {
             prompt->reload(ui->Label1->text());
         } catch (const PlatformError &) {

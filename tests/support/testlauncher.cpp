@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QWidget>
 
+#include <utility>
+
 void RecordingMessageBoxes::show(Icon icon, const QString &title, const QString &text)
 {
     shown << ShownMessage{icon, title, text};
@@ -23,11 +25,30 @@ QStringList RecordingMessageBoxes::texts() const
     return result;
 }
 
-void RecordingPrograms::start(const QString &path)
+void RecordingPrograms::start(const QString &path, Running running, Failed failed)
 {
-    if (failing.contains(path))
-        throw PlatformError(QStringLiteral("File not found: %1").arg(path));
-    started << path;
+    std::function<void()> report;
+    if (failing.contains(path)) {
+        report = [running, failed, reason = failureReason, after = failsAfterRunning] {
+            if (after)
+                running();
+            failed(reason);
+        };
+    } else {
+        started << path;
+        report = running;
+    }
+    if (waiting)
+        m_reports << report;
+    else
+        report();
+}
+
+void RecordingPrograms::finishStarts()
+{
+    const QList<std::function<void()>> reports = std::exchange(m_reports, {});
+    for (const auto &report : reports)
+        report();
 }
 
 TestLauncher::TestLauncher()
@@ -46,6 +67,16 @@ TestLauncher::~TestLauncher()
 QString TestLauncher::settingsPath() const
 {
     return VersionSetting::path(m_dir.path());
+}
+
+QString TestLauncher::minimizer(int n) const
+{
+    return m_dir.path() + QStringLiteral("/Orvalet/DATA_%1.zlk").arg(n);
+}
+
+QString TestLauncher::game() const
+{
+    return m_dir.path() + QStringLiteral("/VEVEDA.exe");
 }
 
 void TestLauncher::writeSettings(const QByteArray &bytes)
@@ -70,13 +101,7 @@ void TestLauncher::start()
 
 LaunchPrompt *TestLauncher::prompt()
 {
-    return loaded<LaunchPrompt>(QStringLiteral("main"));
-}
-
-QWidget *TestLauncher::loaded(const QString &name)
-{
-    WindowRegistry &windows = platform.windows();
-    return windows.isLoaded(name) ? windows.window(name) : nullptr;
+    return loaded(WindowNames::prompt);
 }
 
 QString visibleWindows()

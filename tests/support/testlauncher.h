@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/platformerror.h"
 #include "platform/programs.h"
+#include "windows/windownames.h"
 
 #include <QByteArray>
 #include <QList>
@@ -38,10 +39,19 @@ public:
 class RecordingPrograms final : public Programs
 {
 public:
-    void start(const QString &path) override;
+    void start(const QString &path, Running running, Failed failed) override;
+    // Reports the starts held back by `waiting`, in order.
+    void finishStarts();
 
     QStringList started;
     QSet<QString> failing; // paths whose start fails
+    QString failureReason; // the line a failing start gives for the player
+    bool failsAfterRunning = false; // a failing start first reports running, as one through Wine may
+    // Starts report only at finishStarts(), as starts through Wine report from the event loop.
+    bool waiting = false;
+
+private:
+    QList<std::function<void()>> m_reports;
 };
 
 class TestLauncher
@@ -52,6 +62,9 @@ public:
 
     QString directory() const { return m_dir.path(); }
     QString settingsPath() const;
+    // Where the launcher starts minimizer 1 (95/98/Me) or 2 (2000/NT/XP), and the game.
+    QString minimizer(int n) const;
+    QString game() const;
     void writeSettings(const QByteArray &bytes);
     std::optional<QByteArray> settingsBytes() const;
 
@@ -59,9 +72,11 @@ public:
     void start();
     LaunchPrompt *prompt();
     // The window if it is loaded and not closing, without creating it.
-    QWidget *loaded(const QString &name);
     template<class W>
-    W *loaded(const QString &name) { return static_cast<W *>(loaded(name)); }
+    W *loaded(const WindowKey<W> &key)
+    {
+        return platform.windows().isLoaded(key) ? platform.windows().window(key) : nullptr;
+    }
 
     QTemporaryDir m_dir;
     RecordingMessageBoxes messages;
@@ -70,5 +85,5 @@ public:
     Platform platform;
 };
 
-// True when no top-level window is visible; names the ones that are.
+// The names of the visible top-level windows, joined by ", "; empty when none is visible.
 QString visibleWindows();

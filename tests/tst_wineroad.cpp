@@ -1,0 +1,290 @@
+// The real launcher on Linux with real Windows programs: the stand-in built with MinGW plays
+// the game and the minimizers, and runs in the real Wine, in the prefix the test run made.
+#include "support/xdriver.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+#include <memory>
+#include <optional>
+
+namespace {
+// One line of the stand-ins' log: its name, then key=value fields.
+struct Start
+{
+    QString program;
+    QMap<QString, QString> fields;
+    qint64 at() const { return fields.value(QStringLiteral("stamp")).toLongLong(); }
+};
+
+// The environment entry NAME of a process; null when it has none.
+QByteArray environmentValue(qint64 pid, const QByteArray &name)
+{
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!environ.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &entry : environ.readAll().split('\0')) {
+        if (entry.startsWith(name + '='))
+            return entry.mid(name.size() + 1);
+    }
+    return {};
+}
+
+// The live processes that Wine named `name` in `prefix` (other tests on the machine run
+// programs of these names too, and ended ones linger as zombies where nothing reaps them).
+QList<qint64> wineProcesses(const QString &name, const QString &prefix)
+{
+    QList<qint64> found;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &entry : proc.entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ..."
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (line.mid(open + 1, close - open - 1) == name.toUtf8().left(15) && line.mid(close + 2, 1) != "Z"
+            && environmentValue(pid, "WINEPREFIX") == QFile::encodeName(prefix))
+            found << pid;
+    }
+    return found;
+}
+
+// Wine's own programs of the test's prefix, with a hard limit on each.
+int wineserver(const QProcessEnvironment &env, const QString &option)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(QStringLiteral("timeout"), {QStringLiteral("30"), QStringLiteral("wineserver"), option});
+    p.waitForFinished(35000);
+    return p.exitCode();
+}
+} // namespace
+
+class TestWineRoad : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcessEnvironment m_env;
+    std::optional<XDriver> m_x;
+    std::optional<QTemporaryDir> m_scratch;
+    QString m_game;
+    QString m_prefix;
+    QString m_installedGame; // a game folder made inside the prefix, to remove
+    std::unique_ptr<QProcess> m_launcher;
+    qint64 m_launcherEndedAt = 0;
+
+    void stage(const QString &game)
+    {
+        m_game = game;
+        QVERIFY(QDir().mkpath(m_game + QStringLiteral("/Orvalet")));
+        QVERIFY(QFile::copy(QStringLiteral(ORVALET_BINARY), m_game + QStringLiteral("/orvalet")));
+        for (const char *name : {"VEVEDA.exe", "Orvalet/DATA_1.zlk", "Orvalet/DATA_2.zlk"})
+            QVERIFY(QFile::copy(QStringLiteral(PESTANDIN_BINARY), m_game + QLatin1Char('/') + QLatin1String(name)));
+        QFile settings(m_game + QStringLiteral("/winver.zlk"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("Win 2000/NT/XP\r\n");
+    }
+    QList<Start> starts() const
+    {
+        QList<Start> result;
+        QFile log(m_game + QStringLiteral("/standins.log"));
+        const QByteArray text = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        for (const QByteArray &line : text.split('\n')) {
+            const QList<QByteArray> f = line.split('\t');
+            if (f.size() < 2)
+                continue;
+            Start start{QString::fromUtf8(f[0]), {}};
+            for (const QByteArray &field : f.mid(1)) {
+                const qsizetype eq = field.indexOf('=');
+                start.fields.insert(QString::fromUtf8(field.left(eq)), QString::fromUtf8(field.mid(eq + 1)));
+            }
+            result << start;
+        }
+        return result;
+    }
+    // Starts the launcher in the game folder; `wrapper` runs it, e.g. in a namespace of its own.
+    void launch(const QProcessEnvironment &env, const QStringList &wrapper = {})
+    {
+        QStringList command = wrapper;
+        command << m_game + QStringLiteral("/orvalet");
+        m_launcher = std::make_unique<QProcess>();
+        m_launcher->setProcessEnvironment(env);
+        m_launcher->setStandardOutputFile(m_scratch->filePath(QStringLiteral("launcher.out")));
+        m_launcher->setStandardErrorFile(m_scratch->filePath(QStringLiteral("launcher.err")));
+        connect(m_launcher.get(), &QProcess::finished, this,
+                [this] { m_launcherEndedAt = QDateTime::currentMSecsSinceEpoch(); });
+        m_launcher->start(command.takeFirst(), command);
+        QVERIFY(m_launcher->waitForStarted());
+    }
+    // Clicks "Yes" on the prompt; returns when.
+    qint64 clickYes()
+    {
+        const QString prompt = m_x->window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$"));
+        if (prompt.isEmpty())
+            return 0;
+        const qint64 at = QDateTime::currentMSecsSinceEpoch();
+        m_x->click(prompt, 15 + 48, 15 + 9);
+        return at;
+    }
+    void waitForEnd()
+    {
+        // The first start in a prefix may have Wine bring it up to date first.
+        QTRY_VERIFY_WITH_TIMEOUT(m_launcher->state() == QProcess::NotRunning, 45000);
+        QCOMPARE(m_launcher->exitStatus(), QProcess::NormalExit);
+    }
+    // The error box, dismissed; then the launcher ends with status 1 having run nothing.
+    void endsWithTheErrorBox()
+    {
+        const QString error = m_x->window(QStringLiteral("^Error$"), 30000);
+        QVERIFY2(!error.isEmpty(), "no error box");
+        QVERIFY(m_launcher->state() == QProcess::Running);
+        m_x->dismiss(error);
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 1);
+        QVERIFY(starts().isEmpty());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "run under tools/with-display.sh");
+        QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty());
+        QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty());
+        m_prefix = QStringLiteral(WINE_TEST_PREFIX);
+        QVERIFY2(QFile::exists(m_prefix + QStringLiteral("/system.reg")), "the test run's Wine prefix was not made");
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        m_env.remove(QStringLiteral("WINE"));
+        m_env.remove(QStringLiteral("WINEDEBUG"));
+        m_env.insert(QStringLiteral("WINEPREFIX"), m_prefix);
+        m_env.insert(QStringLiteral("STANDIN_LINGER_MS"), QStringLiteral("8000"));
+        m_x.emplace(m_env);
+    }
+    // Each test starts from a fresh game folder whose name has blanks and letters outside
+    // ASCII, with the stand-ins and 2000/NT/XP stored, and no wineserver running.
+    void init()
+    {
+        m_scratch.emplace();
+        // A home of its own: a start that missed the prefix would make Wine's default one here.
+        QVERIFY(QDir().mkpath(m_scratch->filePath(QStringLiteral("home"))));
+        m_env.insert(QStringLiteral("HOME"), m_scratch->filePath(QStringLiteral("home")));
+        stage(m_scratch->filePath(QStringLiteral("Zelk MP \u00e4\u00df \u65e5\u672c")));
+        m_launcherEndedAt = 0;
+    }
+    void cleanup()
+    {
+        const bool wasRunning = m_launcher && m_launcher->state() != QProcess::NotRunning;
+        if (wasRunning) {
+            m_launcher->kill();
+            m_launcher->waitForFinished();
+        }
+        // Ends the stand-ins with every other program of the prefix.
+        wineserver(m_env, QStringLiteral("-k"));
+        const QString strayPrefix = m_scratch->filePath(QStringLiteral("home/.wine"));
+        if (QFile::exists(strayPrefix)) {
+            QProcessEnvironment stray = m_env;
+            stray.insert(QStringLiteral("WINEPREFIX"), strayPrefix);
+            wineserver(stray, QStringLiteral("-k"));
+        }
+        if (!m_installedGame.isEmpty())
+            QDir(m_installedGame).removeRecursively();
+        m_installedGame.clear();
+        m_launcher.reset();
+        m_scratch.reset();
+        QVERIFY2(!wasRunning, "the launcher was still running");
+    }
+
+    void yesStartsBothProgramsMinimizedInWineThenEnds()
+    {
+        launch(m_env);
+        const qint64 clickedAt = clickYes();
+        QVERIFY(clickedAt);
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+
+        const QList<Start> s = starts();
+        QCOMPARE(s.size(), 2);
+        const Start &minimizer = s[0];
+        const Start &game = s[1];
+        QCOMPARE(minimizer.program, QStringLiteral("DATA_2.zlk"));
+        QCOMPARE(game.program, QStringLiteral("VEVEDA.exe"));
+        for (const Start &each : s) {
+            QCOMPARE(each.fields.value(QStringLiteral("argc")), QStringLiteral("1"));
+            QCOMPARE(each.fields.value(QStringLiteral("useshowwindow")), QStringLiteral("1"));
+            QCOMPARE(each.fields.value(QStringLiteral("show")), QStringLiteral("2")); // SW_SHOWMINIMIZED
+        }
+        QCOMPARE(minimizer.fields.value(QStringLiteral("cwd")), m_game + QStringLiteral("/Orvalet"));
+        QCOMPARE(game.fields.value(QStringLiteral("cwd")), m_game);
+        // In one wineserver, so the minimizer's hotkeys reach the game.
+        QCOMPARE(game.fields.value(QStringLiteral("sees")), QStringLiteral("DATA_2.zlk"));
+        // The game's step counts from the minimizer running, so it never comes early.
+        const qint64 toMinimizer = minimizer.at() - clickedAt;
+        const qint64 toGame = game.at() - minimizer.at();
+        const qint64 toEnd = m_launcherEndedAt - game.at();
+        qInfo("Yes -> minimizer %lld ms, minimizer -> game %lld ms, game -> launcher gone %lld ms", toMinimizer,
+              toGame, toEnd);
+        QVERIFY2(toGame >= 2000 && toGame < 4000, qPrintable(QString::number(toGame)));
+        QVERIFY2(toEnd >= 1500 && toEnd < 4000, qPrintable(QString::number(toEnd)));
+        // Both outlive the launcher.
+        QCOMPARE(wineProcesses(QStringLiteral("DATA_2.zlk"), m_prefix).size(), 1);
+        QCOMPARE(wineProcesses(QStringLiteral("VEVEDA.exe"), m_prefix).size(), 1);
+    }
+
+    void aGameInstalledInAPrefixRunsThere()
+    {
+        m_installedGame = m_prefix + QStringLiteral("/drive_c/Zelk MP \u00e4 %1").arg(QCoreApplication::applicationPid());
+        stage(m_installedGame);
+        QProcessEnvironment env = m_env;
+        env.remove(QStringLiteral("WINEPREFIX"));
+        launch(env);
+        QVERIFY(clickYes());
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+        QCOMPARE(starts().size(), 2);
+        // Both run in it, with no WINEPREFIX given.
+        QCOMPARE(wineProcesses(QStringLiteral("DATA_2.zlk"), m_prefix).size(), 1);
+        QCOMPARE(wineProcesses(QStringLiteral("VEVEDA.exe"), m_prefix).size(), 1);
+        QVERIFY(!QFile::exists(m_scratch->filePath(QStringLiteral("home/.wine"))));
+    }
+
+    void withoutWineTheBoxSaysSoAndTheLauncherEnds()
+    {
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("WINE"), m_scratch->filePath(QStringLiteral("no-wine/wine")));
+        launch(env);
+        QVERIFY(clickYes());
+        endsWithTheErrorBox();
+    }
+
+    void aWineWithout32BitProgramsCannotPassSilently()
+    {
+        // Debian's 32-bit loader, hidden from the launcher and the Wine it starts only.
+        const QString loader = QStringLiteral("/usr/lib/wine/wine");
+        if (!QFileInfo(loader).isExecutable())
+            QSKIP("no 32-bit Wine loader at /usr/lib/wine/wine to hide");
+        if (::geteuid() != 0)
+            QSKIP("needs root for a private mount namespace");
+        const QStringList hidden{QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"),
+                                 QStringLiteral("-c"), QStringLiteral("mount --bind /dev/null \"$0\" && exec \"$1\""),
+                                 loader};
+        launch(m_env, hidden);
+        QVERIFY(clickYes());
+        endsWithTheErrorBox();
+        QVERIFY(wineProcesses(QStringLiteral("DATA_2.zlk"), m_prefix).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWineRoad)
+#include "tst_wineroad.moc"
