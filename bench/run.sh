@@ -22,9 +22,17 @@ probe="$build/bench/xprobe"
 
 scratch=$(mktemp -d)
 busy=()
-trap '[ ${#busy[@]} -eq 0 ] || kill "${busy[@]}" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+prefix="$build/bench-wineprefix"
+wine_end() { [ -e "$prefix" ] && "$top/tests/wine_prefix.sh" end "$prefix" || true; }
+trap '[ ${#busy[@]} -eq 0 ] || kill "${busy[@]}" 2>/dev/null || true; wine_end; rm -rf "$scratch"' EXIT
 game="$scratch/game"
 "$top/tools/stage-game.sh" --standin "$build/bench/stamp" "$build" "$game"
+# The Wine road: the same launcher with Windows stand-ins, in a prefix of the bench's own.
+wgame="$scratch/wine game"
+if [ -f "$build/pestandin.exe" ]; then
+  "$top/tools/stage-game.sh" --standin "$build/pestandin.exe" "$build" "$wgame"
+  printf 'Win 2000/NT/XP\r\n' > "$wgame/winver.zlk"
+fi
 nt() { printf 'Win 2000/NT/XP\r\n' > "$game/winver.zlk"; }
 title="Start Zelk MP with minimizer?"
 
@@ -60,6 +68,32 @@ for _ in $(seq "$rounds"); do
   launch launch_idle
   echo -n "." >&2
 done
+# Through Wine: "Yes" -> the minimizer's first instruction, minimizer -> game, game -> the
+# launcher's window gone and process ended; the stand-ins' stamps are in milliseconds.
+pe_stamp() { # the Windows stand-in's start in microseconds: "NAME ... stamp=MS ..."
+  awk -v n="$1" '$1==n { for (i = 2; i <= NF; i++) if (sub("^stamp=", "", $i)) printf "%.0f\n", $i * 1000 }' \
+    "$wgame/standins.log" 2>/dev/null
+}
+wine_launch() {
+  rm -f "$wgame/standins.log"
+  local out clicked gone ended status minimizer game_at
+  out=$(WINEPREFIX=$prefix WINEDEBUG=-all STANDIN_LINGER_MS=3000 "$probe" launch 63 24 "$wgame/orvalet" 2>/dev/null) ||
+    { echo "nan nan nan nan" >> "$results/launch_wine"; return 0; }
+  read -r clicked gone ended status <<<"$out"
+  minimizer=$(pe_stamp DATA_2.zlk)
+  game_at=$(pe_stamp VEVEDA.exe)
+  awk -v c="$clicked" -v m="${minimizer:-nan}" -v g="${game_at:-nan}" -v w="$gone" -v e="$ended" -v s="$status" 'BEGIN{
+    if (m=="nan" || g=="nan" || s!=0) { print "nan nan nan nan"; exit }
+    printf "%.3f %.3f %.3f %.3f\n", (m-c)/1000, (g-m)/1000, (w-g)/1000, (e-g)/1000 }' >> "$results/launch_wine"
+}
+if [ -d "$wgame" ] && command -v wine >/dev/null && "$top/tests/wine_prefix.sh" make "$prefix" >/dev/null; then
+  for _ in $(seq "$rounds"); do wine_launch; echo -n "w" >&2; done
+  wine_end
+else
+  echo "no Wine road: Wine or the Windows stand-in (MinGW i686) is missing" >&2
+fi
+: >> "$results/launch_wine"
+
 for _ in $(seq "$(nproc)"); do sh -c 'while :; do :; done' & busy+=($!); done
 for _ in $(seq "$rounds"); do launch launch_busy; echo -n "." >&2; done
 kill "${busy[@]}" 2>/dev/null || true; busy=()
@@ -96,6 +130,10 @@ row 'ms: "Yes" -> minimizer started (busy)' yes_busy < <(col launch_busy 1)
 row 'ms: minimizer -> game (busy)' game_busy < <(col launch_busy 2)
 row 'ms: game -> launcher window gone (busy)' gone_busy < <(col launch_busy 3)
 row 'ms: game -> launcher process ended (busy)' ended_busy < <(col launch_busy 4)
+row 'ms, Wine: "Yes" -> minimizer running' wine_yes < <(col launch_wine 1)
+row 'ms, Wine: minimizer -> game' wine_game < <(col launch_wine 2)
+row 'ms, Wine: game -> launcher window gone' wine_gone < <(col launch_wine 3)
+row 'ms, Wine: game -> launcher process ended' wine_ended < <(col launch_wine 4)
 
 echo
 printf '%-44s %9s %9s %9s\n' "paired difference, per round (A - B)" median q1 q3
@@ -151,5 +189,7 @@ for step in "game:minimizer -> game" "gone:game -> launcher window gone"; do
 done
 check '"Yes" -> minimizer started, median idle (ms)'   "$yes_idle_med" "<=" 5
 echo "not a target: game -> launcher process ended, idle median $(late "$ended_idle_med") ms late, busy max $(late "$ended_busy_max")"
+echo "not a target, the Wine road (steps count from the program seen running): Yes -> minimizer $wine_yes_med ms," \
+  "minimizer -> game $wine_game_med, game -> window gone $wine_gone_med (medians)"
 echo
 [ "$misses" -eq 0 ] && echo "all targets met" || { echo "$misses target(s) missed"; exit 1; }

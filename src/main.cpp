@@ -49,8 +49,6 @@ int main(int argc, char *argv[])
     };
     QApplication app(argc, argv);
     launcherOnly.restore();
-    // Otherwise the fonts get ready while the prompt is made and mapped, not after.
-    FontWarmUp::start();
     // The launcher ends only where it means to, whichever of its windows is open.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());

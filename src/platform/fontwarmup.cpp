@@ -6,8 +6,9 @@
 
 #include <QFile>
 
-#include <atomic>
+#include <condition_variable>
 #include <fontconfig/fontconfig.h>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 #endif
@@ -15,14 +16,33 @@
 namespace FontWarmUp {
 
 #ifdef ORVALET_FONTCONFIG
+namespace {
+std::mutex lock;
+std::condition_variable finished;
+bool started = false;
+bool running = false;
+
 void start()
 {
-    static std::atomic_bool started{false};
-    if (started.exchange(true))
+    const std::lock_guard<std::mutex> guard(lock);
+    if (started)
         return;
+    started = running = true;
     // Fontconfig keeps the configuration it loads for the whole process, and the toolkit's own
     // call then finds it ready; the loading is safe from any thread.
-    std::thread([] { FcInit(); }).detach();
+    std::thread([] {
+        FcInit();
+        const std::lock_guard<std::mutex> guard(lock);
+        running = false;
+        finished.notify_all();
+    }).detach();
+}
+} // namespace
+
+void wait()
+{
+    std::unique_lock<std::mutex> guard(lock);
+    finished.wait(guard, [] { return !running; });
 }
 
 void startUnlessReadable(const QString &file)
@@ -37,7 +57,7 @@ void startUnlessReadable(const QString &file)
         start();
 }
 #else
-void start() {}
+void wait() {}
 void startUnlessReadable(const QString &) {}
 #endif
 

@@ -1,5 +1,7 @@
 #include "platform/messageboxes.h"
 
+#include "platform/fontwarmup.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -63,6 +65,7 @@ public:
 
 void QtMessageBoxes::show(Icon icon, const QString &title, const QString &text)
 {
+    FontWarmUp::wait(); // the box lays out its text before it can show
 #ifdef ORVALET_BOX_ICONS
     // Qt's own box pictures, as raw pixels made in the build: the standard icon and OK button
     // would first look through the icon theme and load every image plugin (about 15 ms before
