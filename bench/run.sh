@@ -34,6 +34,10 @@ if [ -f "$build/pestandin.exe" ]; then
   printf 'Win 2000/NT/XP\r\n' > "$wgame/winver.zlk"
 fi
 nt() { printf 'Win 2000/NT/XP\r\n' > "$game/winver.zlk"; }
+# Every program written back first, as an installed one is: a program file still dirty in the
+# page cache counts as that program's own private dirty memory.
+sync
+
 title="Start Zelk MP with minimizer?"
 
 # Each measurement appends one line a round to its file, "nan" when it failed, so that line N
@@ -178,17 +182,21 @@ check '"?" -> help dialog mapped (ms)'                 "$help_map_med" "<=" 15
 check '"?" -> help dialog drawn (ms)'                  "$help_drawn_med" "<=" 25
 check "private dirty / Qt window with two buttons"     "$(ratio "$dirty_prompt_med" "$dirty_buttonsqt_med")" "<=" 1.05
 check "private dirty / zenity"                         "$(ratio "$dirty_prompt_med" "$dirty_zenity_med")" "<=" 0.25
-# The 2 s steps end where the player sees them end: the game started, the launcher's window gone.
+# The 2 s steps: minimizer -> game, and game -> the launcher's window gone, where the player
+# sees the launcher end. "Never early" for the second is taken at the process's end: a new
+# process's first instruction may come a few tenths of a millisecond after its start returned
+# to the launcher (it waits for a core), so its stamp is no exact zero for the window.
+check "minimizer -> game, earliest (ms late; never early)" "$(late "$(better "$game_idle_min" "$game_busy_min")")" ">=" 0
+check "game -> launcher process ended, earliest (ms late; never early)" "$(late "$(better "$ended_idle_min" "$ended_busy_min")")" ">=" 0
 for step in "game:minimizer -> game" "gone:game -> launcher window gone"; do
   v=${step%%:*} label=${step#*:}
-  lo_i=${v}_idle_min lo_b=${v}_busy_min med=${v}_idle_med max_i=${v}_idle_max max_b=${v}_busy_max
-  check "$label, earliest (ms late; never early)"      "$(late "$(better "${!lo_i}" "${!lo_b}")")" ">=" 0
+  med=${v}_idle_med max_i=${v}_idle_max max_b=${v}_busy_max
   check "$label, idle median (ms late)"                "$(late "${!med}")" "<=" 1
   check "$label, idle max (ms late)"                   "$(late "${!max_i}")" "<=" 3
   check "$label, every core busy, max (ms late)"       "$(late "${!max_b}")" "<=" 20
 done
 check '"Yes" -> minimizer started, median idle (ms)'   "$yes_idle_med" "<=" 5
-echo "not a target: game -> launcher process ended, idle median $(late "$ended_idle_med") ms late, busy max $(late "$ended_busy_max")"
+echo "not a target: game -> launcher process ended, idle median $(late "$ended_idle_med") ms late, idle max $(late "$ended_idle_max"), busy max $(late "$ended_busy_max")"
 echo "not a target, the Wine road (steps count from the program seen running): Yes -> minimizer $wine_yes_med ms," \
   "minimizer -> game $wine_game_med, game -> window gone $wine_gone_med (medians)"
 echo
