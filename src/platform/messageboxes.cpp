@@ -2,19 +2,19 @@
 
 #include "platform/fontwarmup.h"
 
+#include <QMessageBox>
+
+#ifdef ORVALET_BOX_ICONS
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QProxyStyle>
-#include <QStyle>
 
 #include <cstring>
 
-#ifdef ORVALET_BOX_ICONS
 namespace {
 // A picture written by tools/boxicons.cpp: width, height, device pixel ratio in thousandths,
 // then premultiplied ARGB pixels.
