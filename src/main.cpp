@@ -1,6 +1,8 @@
 #include "platform/applicationfolder.h"
+#include "platform/displaycheck.h"
 #include "platform/fontwarmup.h"
 #include "platform/launcheronlyenvironment.h"
+#include "platform/onelauncher.h"
 #include "platform/platform.h"
 #include "platform/platformerror.h"
 #include "platform/programs.h"
@@ -36,6 +38,12 @@ QIcon programIcon()
 
 int main(int argc, char *argv[])
 {
+    const QByteArray noDisplay = DisplayCheck::missing(argc, argv);
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr, "%s\n", noDisplay.constData());
+        return 1;
+    }
+
     // With no settings to read, the launcher opens with a message box, which needs the fonts
     // before it can show.
     FontWarmUp::startUnlessReadable(VersionSetting::path(QString()));
@@ -47,7 +55,9 @@ int main(int argc, char *argv[])
         // The launcher has no text field: no input method to load and connect before it shows.
         {"QT_IM_MODULE", "none"},
     };
+    std::optional<DisplayCheck::OpeningGuard> opening(std::in_place);
     QApplication app(argc, argv);
+    opening.reset();
     launcherOnly.restore();
     // The launcher ends only where it means to, whichever of its windows is open.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -55,8 +65,13 @@ int main(int argc, char *argv[])
 
     QString folder;
     std::optional<PlatformError> noFolder;
+    std::optional<OneLauncherPerFolder> oneLauncher;
     try {
         folder = ApplicationFolder::enter();
+        oneLauncher.emplace(ApplicationFolder::identity());
+        // Another launcher runs in this folder: it has come to the front in this one's stead.
+        if (!oneLauncher->claim())
+            std::_Exit(0);
     } catch (const PlatformError &error) {
         noFolder = error;
     }
@@ -81,6 +96,8 @@ int main(int argc, char *argv[])
         status = app.exec();
     // Nothing is left to save and the started programs run on their own: leave at once
     // rather than tear down every widget and the toolkit while the player waits.
+    if (oneLauncher)
+        oneLauncher->release();
     std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -22,6 +22,12 @@ struct Start
     qint64 pid = 0;
 };
 
+const QString familyNt = QStringLiteral("Win 2000/NT/XP");
+const QString family9x = QStringLiteral("Win 95/98/Me");
+// What "Yes" starts for each family, in this order.
+const QStringList ntRoad{QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")};
+const QStringList win9xRoad{QStringLiteral("DATA_1.zlk"), QStringLiteral("VEVEDA.exe")};
+
 // Minimizer → game, and game → end of the launcher.
 constexpr qint64 stepDelayMs = 2000;
 
@@ -64,6 +70,51 @@ private:
         }
         return QString();
     }
+    QStringList visibleWindows(const QString &pattern)
+    {
+        const QString ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
+        return ids.isEmpty() ? QStringList() : ids.split(QLatin1Char('\n'));
+    }
+    // Whether window `upper` is stacked above window `lower` (no window manager reparents them).
+    bool above(const QString &upper, const QString &lower)
+    {
+        QProcess p;
+        p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+        p.waitForFinished(10000);
+        // Listed from the top of the stack down.
+        QList<qulonglong> stack;
+        for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+            bool ok = false;
+            const qulonglong id = line.trimmed().split(' ').value(0).toULongLong(&ok, 16);
+            if (ok)
+                stack << id;
+        }
+        const qsizetype up = stack.indexOf(upper.toULongLong()), low = stack.indexOf(lower.toULongLong());
+        return up >= 0 && low >= 0 && up < low;
+    }
+    // Runs a launcher that is expected to end by itself, and gives its exit status.
+    int runToEnd(const QString &program)
+    {
+        QProcess launcher;
+        launcher.setProcessEnvironment(m_env);
+        launcher.setProcessChannelMode(QProcess::ForwardedChannels);
+        launcher.start(program, {});
+        if (!launcher.waitForFinished(10000)) {
+            launcher.kill();
+            launcher.waitForFinished();
+            return -1;
+        }
+        return launcher.exitStatus() == QProcess::NormalExit ? launcher.exitCode() : -1;
+    }
+    // The launch prompt's caption for `family`; any prompt when none is given.
+    static QString promptPattern(const QString &family = QString())
+    {
+        return family.isEmpty() ? QStringLiteral("^Start Zelk MP with minimizer")
+                                : QStringLiteral("^Start Zelk MP with minimizer\\? \\(%1 vers\\.\\)$").arg(family);
+    }
+    QString promptWindow(const QString &family = QString()) { return window(promptPattern(family)); }
+    void pressYes(const QString &prompt) { click(prompt, 15 + 48, 15 + 9); }
+    void pressNo(const QString &prompt) { click(prompt, 159 + 48, 15 + 9); }
     bool visible(const QString &pattern)
     {
         return !xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
@@ -158,6 +209,21 @@ private:
     {
         QTRY_VERIFY_WITH_TIMEOUT(m_launcher->state() == QProcess::NotRunning, 15000);
     }
+    // Stores `family`, starts the launcher and gives its prompt, which must show that family
+    // where `exactCaption` is set.
+    QString launchAtPrompt(const QString &family, bool exactCaption = false)
+    {
+        store(family.toLatin1() + "\r\n");
+        launch();
+        return promptWindow(exactCaption ? family : QString());
+    }
+    // The launcher has ended by itself with status 0 and started nothing.
+    void endedWithoutStarting()
+    {
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+        QVERIFY(starts().isEmpty());
+    }
     void store(const QByteArray &settings)
     {
         QFile f(m_game + QStringLiteral("/winver.zlk"));
@@ -204,13 +270,11 @@ private slots:
 
     void yesStartsTheMinimizerThenTheGameThenEnds()
     {
-        store("Win 2000/NT/XP\r\n");
-        launch();
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$"));
+        const QString prompt = launchAtPrompt(familyNt, true);
         QVERIFY(!prompt.isEmpty());
 
         const qint64 clickedAt = QDateTime::currentMSecsSinceEpoch();
-        click(prompt, 15 + 48, 15 + 9); // Yes
+        pressYes(prompt);
         waitForEnd();
 
         QCOMPARE(m_launcher->exitStatus(), QProcess::NormalExit);
@@ -248,17 +312,15 @@ private slots:
     {
         QFETCH(bool, yesByKeyboard);
         QFETCH(QStringList, keysAfter);
-        store("Win 2000/NT/XP\r\n");
-        launch();
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer"));
+        const QString prompt = launchAtPrompt(familyNt);
         QVERIFY(!prompt.isEmpty());
         if (yesByKeyboard)
             keys(prompt, {QStringLiteral("space")}); // Yes has the focus
         else
-            click(prompt, 15 + 48, 15 + 9); // Yes
+            pressYes(prompt);
         QTRY_COMPARE(programsStarted(), QStringList{QStringLiteral("DATA_2.zlk")});
         keys(prompt, keysAfter);
-        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+        endedAfterStarting(ntRoad);
     }
 
     void theProgramsGetThePlayersEnvironmentBack_data()
@@ -279,12 +341,10 @@ private slots:
         else
             m_env.remove(variable);
         m_env.insert(QStringLiteral("STANDIN_RECORD_ENV"), variable);
-        store("Win 2000/NT/XP\r\n");
-        launch();
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer"));
+        const QString prompt = launchAtPrompt(familyNt);
         QVERIFY(!prompt.isEmpty());
-        click(prompt, 15 + 48, 15 + 9); // Yes
-        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+        pressYes(prompt);
+        endedAfterStarting(ntRoad);
 
         const QByteArray seen = value ? "QT_NO_GLIB=" + *value : QByteArray("QT_NO_GLIB unset");
         QFile log(m_game + QStringLiteral("/standins.env"));
@@ -309,19 +369,15 @@ private slots:
         QCOMPARE(settings(), QByteArray("Win 2000/NT/XP\r\n"));
         dismiss(saved);
 
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$"));
+        const QString prompt = promptWindow(familyNt);
         QVERIFY(!prompt.isEmpty());
-        click(prompt, 159 + 48, 15 + 9); // No
-        waitForEnd();
-        QCOMPARE(m_launcher->exitCode(), 0);
-        QVERIFY(starts().isEmpty());
+        pressNo(prompt);
+        endedWithoutStarting();
     }
 
     void theHelpDialogSwitchesTheMinimizer()
     {
-        store("Win 95/98/Me\r\n");
-        launch();
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 95/98/Me vers\\.\\)$"));
+        const QString prompt = launchAtPrompt(family9x, true);
         QVERIFY(!prompt.isEmpty());
 
         click(prompt, 303, 6); // ?
@@ -333,14 +389,30 @@ private slots:
         QVERIFY(!saved.isEmpty());
         dismiss(saved);
         QCOMPARE(settings(), QByteArray("Win 2000/NT/XP\r\n"));
-        QVERIFY(!window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$")).isEmpty());
+        QVERIFY(!promptWindow(familyNt).isEmpty());
 
-        click(prompt, 15 + 48, 15 + 9); // Yes
-        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+        pressYes(prompt);
+        endedAfterStarting(ntRoad);
     }
 
+    void theWholeRoadWorksFromTheKeyboard_data()
+    {
+        QTest::addColumn<QStringList>("choosing");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("minimizer");
+        const QString right = QStringLiteral("Right"), left = QStringLiteral("Left"), space = QStringLiteral("space");
+        // The first option has the focus, and neither is selected.
+        QTest::newRow("an arrow selects 2000/NT/XP") << QStringList{right} << familyNt << QStringLiteral("DATA_2.zlk");
+        QTest::newRow("arrows there and back select 95/98/Me")
+            << QStringList{right, left} << family9x << QStringLiteral("DATA_1.zlk");
+        QTest::newRow("Space selects 95/98/Me") << QStringList{space} << family9x << QStringLiteral("DATA_1.zlk");
+        QTest::newRow("an arrow, then Space on 2000/NT/XP") << QStringList{right, space} << familyNt << QStringLiteral("DATA_2.zlk");
+    }
     void theWholeRoadWorksFromTheKeyboard()
     {
+        QFETCH(QStringList, choosing);
+        QFETCH(QString, family);
+        QFETCH(QString, minimizer);
         launch();
         const QString welcome = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
         QVERIFY(!welcome.isEmpty());
@@ -348,15 +420,20 @@ private slots:
 
         const QString selection = window(QStringLiteral("^Please select your version of windows$"));
         QVERIFY(!selection.isEmpty());
-        // The first option has the focus: an arrow moves to the second, Space picks it, Tab
-        // goes on to Confirm.
-        keys(selection, {QStringLiteral("Right"), QStringLiteral("space"), QStringLiteral("Tab"), QStringLiteral("space")});
+        // Then Tab goes on to Confirm and Space presses it.
+        keys(selection, choosing + QStringList{QStringLiteral("Tab"), QStringLiteral("space")});
+        if (family == family9x) {
+            const QString warning = window(QStringLiteral("^Warning$"));
+            QVERIFY(!warning.isEmpty());
+            keys(warning, {QStringLiteral("Return")});
+            QTRY_VERIFY(!visible(QStringLiteral("^Warning$")));
+        }
         const QString saved = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
         QVERIFY(!saved.isEmpty());
-        QCOMPARE(settings(), QByteArray("Win 2000/NT/XP\r\n"));
+        QCOMPARE(settings(), family.toLatin1() + "\r\n");
         keys(saved, {QStringLiteral("Return")});
 
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$"));
+        const QString prompt = promptWindow(family);
         QVERIFY(!prompt.isEmpty());
         keys(prompt, {QStringLiteral("F1")});
         const QString help = window(QStringLiteral("^About Zelk Orvalet$"));
@@ -369,7 +446,15 @@ private slots:
         QTRY_VERIFY(!visible(QStringLiteral("^About Zelk Orvalet$")));
 
         keys(prompt, {QStringLiteral("space")}); // Yes has the focus
-        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+        endedAfterStarting({minimizer, QStringLiteral("VEVEDA.exe")});
+    }
+
+    void tabAndSpaceOnThePromptPressNo()
+    {
+        const QString prompt = launchAtPrompt(familyNt);
+        QVERIFY(!prompt.isEmpty());
+        keys(prompt, {QStringLiteral("Tab"), QStringLiteral("space")});
+        endedWithoutStarting();
     }
 
     void theGameFolderMayBeCalledAnything_data()
@@ -382,12 +467,10 @@ private slots:
     {
         QFETCH(QString, folder);
         stage(folder);
-        store("Win 2000/NT/XP\r\n");
-        launch();
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer"));
+        const QString prompt = launchAtPrompt(familyNt);
         QVERIFY(!prompt.isEmpty());
-        click(prompt, 15 + 48, 15 + 9); // Yes
-        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+        pressYes(prompt);
+        endedAfterStarting(ntRoad);
         QVERIFY(!QFile::exists(m_game + QStringLiteral("/x")) && !QFile::exists(QStringLiteral("x")));
     }
 
@@ -408,12 +491,10 @@ private slots:
         m_game = m_scratch->path() + QStringLiteral("/alias");
         const bool rootSettingsBefore = QFile::exists(QStringLiteral("/winver.zlk"));
 
-        store("Win 2000/NT/XP\r\n");
-        launch();
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$"));
+        const QString prompt = launchAtPrompt(familyNt, true);
         QVERIFY(!prompt.isEmpty());
-        click(prompt, 15 + 48, 15 + 9); // Yes
-        endedAfterStarting({QStringLiteral("DATA_2.zlk"), QStringLiteral("VEVEDA.exe")});
+        pressYes(prompt);
+        endedAfterStarting(ntRoad);
         QCOMPARE(QFile::exists(QStringLiteral("/winver.zlk")), rootSettingsBefore);
     }
 
@@ -443,10 +524,10 @@ private slots:
         QVERIFY(QDir().mkpath(desktop));
         QVERIFY(QFile::link(m_game + QStringLiteral("/orvalet"), desktop + QStringLiteral("/Zelk MP")));
         launch(desktop + QStringLiteral("/Zelk MP"));
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 95/98/Me vers\\.\\)$"));
+        const QString prompt = promptWindow(family9x);
         QVERIFY(!prompt.isEmpty());
-        click(prompt, 15 + 48, 15 + 9); // Yes
-        endedAfterStarting({QStringLiteral("DATA_1.zlk"), QStringLiteral("VEVEDA.exe")});
+        pressYes(prompt);
+        endedAfterStarting(win9xRoad);
     }
 
     void aProgramThatCannotRunEndsTheLauncherAfterTheMessage_data()
@@ -488,9 +569,9 @@ private slots:
                                          : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
         launch();
-        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer"));
+        const QString prompt = promptWindow();
         QVERIFY(!prompt.isEmpty());
-        click(prompt, 15 + 48, 15 + 9); // Yes
+        pressYes(prompt);
 
         const QString error = window(QStringLiteral("^Error$"));
         QVERIFY(!error.isEmpty());
@@ -500,6 +581,112 @@ private slots:
         QCOMPARE(m_launcher->exitCode(), 1);
         QCOMPARE(programsStarted(), started);
         QVERIFY(!QFile::exists(m_game + QStringLiteral("/ran")));
+    }
+
+    void aHugeSettingsFileStillLeavesTheWayOn_data()
+    {
+        QTest::addColumn<int>("megabytes");
+        QTest::newRow("16 MB on one line") << 16;
+        QTest::newRow("100 MB on one line") << 100;
+    }
+    void aHugeSettingsFileStillLeavesTheWayOn()
+    {
+        QFETCH(int, megabytes);
+        store(QByteArray(megabytes * 1024 * 1024, 'W'));
+        launch();
+        // The caption shows the start of the text, cut short.
+        const QString prompt = window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(W{99}\u2026 vers\\.\\)$"));
+        QVERIFY(!prompt.isEmpty());
+        pressYes(prompt); // no family to go by, so the player is asked for one
+        const QString welcome = window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        QVERIFY(!welcome.isEmpty());
+        dismiss(welcome);
+        const QString selection = window(QStringLiteral("^Please select your version of windows$"));
+        QVERIFY(!selection.isEmpty());
+        click(selection, 159 + 47, 30 + 8); // Quit
+        endedWithoutStarting();
+    }
+
+    void aSecondStartInTheSameFolderLeavesOneLauncher()
+    {
+        const QString prompt = launchAtPrompt(familyNt, true);
+        QVERIFY(!prompt.isEmpty());
+
+        QCOMPARE(runToEnd(m_game + QStringLiteral("/orvalet")), 0);
+        QCOMPARE(visibleWindows(promptPattern(familyNt)).size(), 1);
+        pressYes(prompt);
+        endedAfterStarting(ntRoad);
+
+        // Once the launcher has gone, its programs still running, the folder is free again.
+        launch();
+        const QString again = promptWindow(familyNt);
+        QVERIFY(!again.isEmpty());
+        pressNo(again);
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+    }
+
+    void launchersInTwoFoldersRunSideBySide()
+    {
+        store("Win 2000/NT/XP\r\n");
+        const QString first = m_game;
+        launch();
+        const QString prompt = promptWindow(familyNt);
+        QVERIFY(!prompt.isEmpty());
+
+        stage(QStringLiteral("Another Zelk MP"));
+        store("Win 95/98/Me\r\n");
+        QProcess other;
+        other.setProcessEnvironment(m_env);
+        other.start(m_game + QStringLiteral("/orvalet"), {});
+        const QString otherPrompt = promptWindow(family9x);
+        QVERIFY(!otherPrompt.isEmpty());
+        QVERIFY(visible(promptPattern(familyNt)));
+        QTRY_VERIFY(above(otherPrompt, prompt));
+
+        // The first folder's launcher started again brings that folder's prompt to the front.
+        m_game = first;
+        QCOMPARE(runToEnd(m_game + QStringLiteral("/orvalet")), 0);
+        QTRY_VERIFY(above(prompt, otherPrompt));
+
+        // The two prompts lie on top of each other: the upper one first.
+        pressNo(prompt);
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+        pressNo(otherPrompt);
+        QVERIFY(other.waitForFinished(10000));
+        QCOMPARE(other.exitCode(), 0);
+    }
+
+    void withoutADisplayItSaysSoInOneLine_data()
+    {
+        QTest::addColumn<QString>("display"); // empty: DISPLAY unset
+        QTest::addColumn<QString>("line"); // how it begins
+        QTest::newRow("no display named")
+            << QString() << QStringLiteral("orvalet: no display to show the launcher on (DISPLAY is not set); start it from the desktop");
+        QTest::newRow("a display that cannot be opened")
+            << QStringLiteral("not-a-display") << QStringLiteral("orvalet: no display could be opened (DISPLAY=not-a-display): ");
+    }
+    void withoutADisplayItSaysSoInOneLine()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, line);
+        store("Win 2000/NT/XP\r\n");
+        if (display.isEmpty())
+            m_env.remove(QStringLiteral("DISPLAY"));
+        else
+            m_env.insert(QStringLiteral("DISPLAY"), display);
+        QProcess launcher;
+        launcher.setProcessEnvironment(m_env);
+        launcher.start(m_game + QStringLiteral("/orvalet"), {});
+        QVERIFY(launcher.waitForFinished(10000));
+        QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(launcher.exitCode(), 1);
+        // One line, which may end with the toolkit's own reason.
+        const QString said = QString::fromLocal8Bit(launcher.readAllStandardError());
+        QVERIFY2(said.startsWith(line) && said.count(QLatin1Char('\n')) == 1 && said.endsWith(QLatin1Char('\n')),
+                 qPrintable(said));
+        QVERIFY(starts().isEmpty());
     }
 
     void aReadOnlyGameFolderOnTheFirstRunLeavesAWayOut()

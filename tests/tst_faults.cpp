@@ -130,6 +130,12 @@ private slots:
         QCOMPARE(visibleWindows(), QStringLiteral("main"));
         QVERIFY(t->messages.shown.isEmpty());
         QCOMPARE(t->prompt()->currentVersion(), shown);
+        // The caption shows at most 100 characters of the text, the last an ellipsis.
+        const QString caption = t->prompt()->windowTitle();
+        QVERIFY2(caption.size() <= QStringLiteral("Start Zelk MP with minimizer? ( vers.)").size() + 100,
+                 qPrintable(QString::number(caption.size())));
+        if (t->prompt()->currentVersion().size() > 100)
+            QVERIFY(caption.endsWith(QStringLiteral("\u2026 vers.)")));
         control<QPushButton>(t->prompt(), "Command1")->click();
         if (minimizer == 0) {
             // No family to go by: the player is asked for one, nothing is started.

@@ -259,6 +259,24 @@ private slots:
         QCOMPARE(t->programs.started, QStringList{t->minimizer(chosen)});
     }
 
+    void theLaunchEndingWhileTheConfirmationIsUpShowsNothingAgain()
+    {
+        startWith(storedNt);
+        control<QPushButton>(t->prompt(), "Command1")->click(); // Yes
+        tick(t->prompt()->findChild<StepTimer *>(QStringLiteral("Timer1")));
+        HelpDialog *help = openHelp();
+        // The end step comes while the player leaves the confirmation open.
+        t->messages.whileShown = [&](const ShownMessage &) {
+            tick(t->prompt()->findChild<StepTimer *>(QStringLiteral("Timer2")));
+        };
+
+        control<QPushButton>(help, "cmdOK")->click();
+
+        QCOMPARE(t->messages.texts(), QStringList{saved});
+        QCOMPARE(t->exitStatus, 0);
+        QCOMPARE(visibleWindows(), QString());
+    }
+
     void aDialogOpenedAgainStartsWithBothBoxesClear_data()
     {
         QTest::addColumn<bool>("byOk"); // else by its close button

@@ -13,11 +13,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <new>
 #include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(std::function<void()>)
 
 class TestPlatform : public QObject
 {
@@ -197,6 +201,32 @@ private slots:
         QCOMPARE(qEnvironmentVariableIsSet(name), bool(before));
         QCOMPARE(qgetenv(name), before.value_or(QByteArray()));
         qunsetenv(name);
+    }
+
+    void anyFailureNoHandlerTrapsEndsInTheDefaultReport_data()
+    {
+        QTest::addColumn<std::function<void()>>("fail");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("memory running out") << std::function<void()>([] { throw std::bad_alloc(); })
+                                            << QStringLiteral("Unexpected failure: std::bad_alloc");
+        QTest::newRow("an empty function called") << std::function<void()>([] { std::function<void()>()(); })
+                                                  << QStringLiteral("Unexpected failure: bad_function_call");
+        QTest::newRow("something that is no exception class") << std::function<void()>([] { throw 42; })
+                                                              << QStringLiteral("Unexpected failure");
+    }
+    void anyFailureNoHandlerTrapsEndsInTheDefaultReport()
+    {
+        QFETCH(std::function<void()>, fail);
+        QFETCH(QString, reported);
+        RecordingMessageBoxes messages;
+        std::optional<int> exitStatus;
+        Platform platform(AppInfo::forDirectory(m_dir->path()), messages, m_programs,
+                          [&](int status) { exitStatus = status; });
+        platform.guard(fail);
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.shown.first().title, QStringLiteral("Zelk Orvalet"));
+        QCOMPARE(messages.shown.first().text, reported);
+        QCOMPARE(exitStatus, 1);
     }
 
     void aFailureNoHandlerTrapsEndsInTheDefaultReport()

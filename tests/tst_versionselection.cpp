@@ -5,6 +5,7 @@
 #include "windows/launchprompt.h"
 #include "windows/versionselection.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
@@ -68,6 +69,37 @@ private slots:
         QVERIFY(confirm()->isEnabled());
         choose(1);
         QVERIFY(!control<QRadioButton>(selection(), "Option2")->isChecked());
+    }
+
+    void arrowsSelectAnOption_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("selected"); // 0: neither
+        QTest::newRow("nothing pressed selects nothing") << QList<int>() << 0;
+        QTest::newRow("Right selects 2000/NT/XP") << QList<int>{Qt::Key_Right} << 2;
+        QTest::newRow("Down selects 2000/NT/XP") << QList<int>{Qt::Key_Down} << 2;
+        QTest::newRow("Left goes round to 2000/NT/XP") << QList<int>{Qt::Key_Left} << 2;
+        QTest::newRow("Right then Left selects 95/98/Me") << QList<int>{Qt::Key_Right, Qt::Key_Left} << 1;
+        QTest::newRow("Right then Up selects 95/98/Me") << QList<int>{Qt::Key_Right, Qt::Key_Up} << 1;
+        QTest::newRow("Space selects the option with the focus") << QList<int>{Qt::Key_Space} << 1;
+    }
+    void arrowsSelectAnOption()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, selected);
+        selection()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(selection()));
+        for (int key : keys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        auto *option1 = control<QRadioButton>(selection(), "Option1");
+        auto *option2 = control<QRadioButton>(selection(), "Option2");
+        QCOMPARE(option1->isChecked(), selected == 1);
+        QCOMPARE(option2->isChecked(), selected == 2);
+        QCOMPARE(confirm()->isEnabled(), selected != 0);
+        QCOMPARE(QApplication::focusWidget(), selected == 2 ? option2 : option1);
+        // Tab goes on to Confirm once there is a choice.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), selected ? confirm() : control(selection(), "Command2"));
     }
 
     void confirmStoresTheChoiceAndBringsUpThePrompt_data()

@@ -279,6 +279,8 @@ private slots:
         const QStringList hidden{QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"),
                                  QStringLiteral("-c"), QStringLiteral("mount --bind /dev/null \"$0\" && exec \"$1\""),
                                  loader};
+        if (QProcess::execute(hidden.first(), hidden.mid(1) << QStringLiteral("/bin/true")) != 0)
+            QSKIP("no private mount namespace here (unshare -m and a bind mount need CAP_SYS_ADMIN)");
         launch(m_env, hidden);
         QVERIFY(clickYes());
         endsWithTheErrorBox();

@@ -6,10 +6,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
@@ -106,6 +108,41 @@ private slots:
             QVERIFY2(command.environment.contains(entry), entry.constData());
     }
 
+    void wineReadsTheFolderNameInTheCharacterSetItIsWrittenIn_data()
+    {
+        QTest::addColumn<QByteArray>("folder"); // the game folder's name, as bytes
+        QTest::addColumn<Entries>("environment");
+        QTest::addColumn<Entries>("locale");    // the LC_ALL, LC_CTYPE and LANG entries Wine gets
+        const QByteArray utf8("Zelk \xc3\xa4");
+        QTest::newRow("UTF-8 letters, no locale set: a UTF-8 character type")
+            << utf8 << Entries{} << Entries{"LC_CTYPE=C.UTF-8"};
+        QTest::newRow("UTF-8 letters under LANG=C: a UTF-8 character type, the rest kept")
+            << utf8 << Entries{"LANG=C"} << Entries{"LANG=C", "LC_CTYPE=C.UTF-8"};
+        QTest::newRow("UTF-8 letters under LC_ALL=C: its value for the rest")
+            << utf8 << Entries{"LC_ALL=C", "LANG=de_DE.UTF-8"} << Entries{"LANG=C", "LC_CTYPE=C.UTF-8"};
+        QTest::newRow("UTF-8 letters under a UTF-8 locale: as it was")
+            << utf8 << Entries{"LANG=de_DE.utf8"} << Entries{"LANG=de_DE.utf8"};
+        QTest::newRow("an ASCII name: the player's locale as it was")
+            << QByteArray("Zelk MP") << Entries{"LANG=C"} << Entries{"LANG=C"};
+        QTest::newRow("Latin-1 bytes: left to the locale they may belong to")
+            << QByteArray("Zelk \xe4") << Entries{"LANG=de_DE.ISO-8859-1"} << Entries{"LANG=de_DE.ISO-8859-1"};
+    }
+    void wineReadsTheFolderNameInTheCharacterSetItIsWrittenIn()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(Entries, environment);
+        QFETCH(Entries, locale);
+        const Wine::Command command = Wine::commandFor("/games/" + folder + "/VEVEDA.exe", environment);
+        QByteArrayList found;
+        for (const QByteArray &entry : command.environment) {
+            if (entry.startsWith("LC_") || entry.startsWith("LANG="))
+                found << entry;
+        }
+        std::sort(found.begin(), found.end());
+        std::sort(locale.begin(), locale.end());
+        QCOMPARE(found, locale);
+    }
+
     void bothProgramsRunInThePrefixTheGameWasInstalledIn_data()
     {
         QTest::addColumn<QString>("installedIn"); // the prefix folder, under the scratch folder; empty: none
@@ -168,25 +205,30 @@ private slots:
     {
         QTest::addColumn<QByteArray>("does");   // what the stand-in for Wine does
         QTest::addColumn<bool>("bits32");
+        QTest::addColumn<bool>("already");      // one instance runs before the start
         QTest::addColumn<bool>("running");      // reported running
         QTest::addColumn<QString>("reason");    // empty: no failure follows
         const QString noWine32 = Expected::no32BitWine(QStringLiteral("Probe.exe"));
-        QTest::newRow("wine start returns and the program runs") << QByteArray("run") << true << true << QString();
+        QTest::newRow("wine start returns and the program runs")
+            << QByteArray("run") << true << false << true << QString();
         QTest::newRow("a 32-bit program that dies as soon as Wine started it")
-            << QByteArray("brief") << true << true << noWine32;
+            << QByteArray("brief") << true << false << true << noWine32;
         QTest::newRow("a 32-bit program that Wine started without running it")
-            << QByteArray("nothing") << true << false << noWine32;
+            << QByteArray("nothing") << true << false << false << noWine32;
         QTest::newRow("a 64-bit program that Wine started without running it")
-            << QByteArray("nothing") << false << false << QStringLiteral("Probe.exe did not start in Wine.");
+            << QByteArray("nothing") << false << false << false << QStringLiteral("Probe.exe did not start in Wine.");
+        QTest::newRow("a second instance that ends at once while the first runs on")
+            << QByteArray("brief") << true << true << true << QString();
         QTest::newRow("wine start fails")
-            << QByteArray("fail") << true << false << QStringLiteral("Wine could not start Probe.exe (status 3).");
+            << QByteArray("fail") << true << false << false << QStringLiteral("Wine could not start Probe.exe (status 3).");
         QTest::newRow("wine start never returns")
-            << QByteArray("hang") << true << false << QStringLiteral("Wine did not start Probe.exe within 0.5 seconds.");
+            << QByteArray("hang") << true << false << false << QStringLiteral("Wine did not start Probe.exe within 0.5 seconds.");
     }
     void aStartIsWatchedUntilTheProgramRuns()
     {
         QFETCH(QByteArray, does);
         QFETCH(bool, bits32);
+        QFETCH(bool, already);
         QFETCH(bool, running);
         QFETCH(QString, reason);
         // The program as Wine runs it (a name no other test's program has): a process named
@@ -207,6 +249,9 @@ private slots:
         qunsetenv("WINEDEBUG");
         qunsetenv("WINEPREFIX");
         const QString program = m_game + QStringLiteral("/Probe.exe");
+        qint64 first = 0;
+        if (already)
+            QVERIFY(QProcess::startDetached(named, {QStringLiteral("30")}, QString(), &first));
 
         WineStarts starts(500);
         QStringList reports;
@@ -227,6 +272,8 @@ private slots:
         const auto fields = readLog(log);
         if (does == "run")
             ::kill(pid_t(fields.value("program").value(0).toInt()), SIGTERM);
+        if (first)
+            ::kill(pid_t(first), SIGTERM);
         // Run from an argument list in the program's folder, with nothing of the launcher's.
         QCOMPARE(fields.value("cwd"), QByteArrayList{bytes(m_game)});
         QCOMPARE(fields.value("stdin"), QByteArrayList{"/dev/null"});

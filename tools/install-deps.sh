@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core fonts-liberation
-          xvfb xauth xdotool desktop-file-utils x11-apps netpbm
+          xvfb xauth xdotool x11-utils desktop-file-utils x11-apps netpbm
           wine wine64 wine32:i386 gcc-mingw-w64-i686 g++-mingw-w64-i686
           libfontconfig-dev)
 packages+=("$@")

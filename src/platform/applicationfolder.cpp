@@ -49,6 +49,14 @@ QString enter(const char *executable)
         notFound(QString::fromLocal8Bit(std::strerror(errno)));
     return QStringLiteral(".");
 }
+
+QByteArray identity()
+{
+    QByteArray folder(4096, Qt::Uninitialized);
+    while (!::getcwd(folder.data(), size_t(folder.size())) && errno == ERANGE)
+        folder.resize(folder.size() * 2);
+    return QByteArray(folder.constData());
+}
 #else
 // Elsewhere Qt's own answer holds every name the system can give a folder.
 QString enter(const char *)
@@ -59,6 +67,12 @@ QString enter(const char *)
     if (!QDir::setCurrent(folder))
         notFound(QStringLiteral("%1 cannot be entered").arg(QDir::toNativeSeparators(folder)));
     return QStringLiteral(".");
+}
+
+QByteArray identity()
+{
+    // File names are matched without regard to case there.
+    return QDir::currentPath().toCaseFolded().toUtf8();
 }
 #endif
 

@@ -13,6 +13,9 @@ namespace ApplicationFolder {
 // or entered; nothing is changed then.
 QString enter(const char *executable = "/proc/self/exe");
 
+// The entered folder's real path, as the system spells it, to tell one game folder from another.
+QByteArray identity();
+
 #ifdef Q_OS_LINUX
 // The folder's path in bytes, without entering it; needs no application object. Throws
 // PlatformError like enter().

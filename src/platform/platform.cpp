@@ -14,6 +14,9 @@ void Platform::message(MessageBoxes::Icon icon, const QString &title, const QStr
 {
     if (!m_ended)
         m_messages.show(icon, title, text);
+    // Nothing runs after the end, not even the rest of the handler that showed the box.
+    if (m_ended)
+        throw LauncherEnded();
 }
 
 void Platform::start(const QString &tail, QObject *context, std::function<void()> running,
@@ -49,11 +52,17 @@ void Platform::guard(const std::function<void()> &handler)
         handler();
     } catch (const PlatformError &error) {
         reportError(error);
+    } catch (const LauncherEnded &) {
+    } catch (const std::exception &error) {
+        reportError(PlatformError(QStringLiteral("Unexpected failure: %1").arg(QString::fromLocal8Bit(error.what()))));
+    } catch (...) {
+        reportError(PlatformError(QStringLiteral("Unexpected failure")));
     }
 }
 
 void Platform::reportError(const PlatformError &error)
 {
-    message(MessageBoxes::Icon::Critical, m_info.title, error.message());
+    if (!m_ended)
+        m_messages.show(MessageBoxes::Icon::Critical, m_info.title, error.message());
     end(1);
 }

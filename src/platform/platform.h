@@ -20,6 +20,7 @@ public:
     const AppInfo &info() const { return m_info; }
     WindowRegistry &windows() { return m_windows; }
 
+    // Throws LauncherEnded when the launcher ended while the box was up.
     void message(MessageBoxes::Icon icon, const QString &title, const QString &text);
     // Starts application directory + `tail`; then calls `running` once it runs, or `failed`
     // with a line for the player on why it did not (empty where there is nothing to add).
@@ -31,7 +32,8 @@ public:
     void end(int status);
     bool hasEnded() const { return m_ended; }
 
-    // Runs a handler; a failure it does not trap itself ends in the default error report.
+    // Runs a handler; a failure it does not trap itself, of whatever kind, ends in the default
+    // error report.
     void guard(const std::function<void()> &handler);
     void reportError(const PlatformError &error);
 

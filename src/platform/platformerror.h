@@ -13,3 +13,9 @@ public:
 private:
     QString m_message;
 };
+
+// Thrown where a handler resumes after the launcher has ended, as when the end step runs while
+// a message box is up: the handler stops there, and the guard lets it go without a word.
+struct LauncherEnded
+{
+};

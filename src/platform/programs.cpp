@@ -2,7 +2,6 @@
 
 #include "platform/programfile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,10 +12,6 @@ class WineStarts
 {
 };
 #else
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
-
 #include "platform/spawn.h"
 #include "platform/winestart.h"
 #endif
@@ -36,27 +31,10 @@ bool startProgram(const QFileInfo &file)
     return process.startDetached();
 }
 #else
-// The program's absolute path in bytes, empty when the working folder cannot be read. A
-// relative path is joined to the working folder as the system has it: the folder's name may be
-// one that Qt cannot decode.
-QByteArray nativeAbsolutePath(const QFileInfo &file)
-{
-    const QByteArray path = QFile::encodeName(QDir::cleanPath(file.filePath()));
-    if (path.startsWith('/'))
-        return path;
-    QByteArray folder(4096, Qt::Uninitialized);
-    while (!::getcwd(folder.data(), size_t(folder.size()))) {
-        if (errno != ERANGE)
-            return {};
-        folder.resize(folder.size() * 2);
-    }
-    folder.truncate(qsizetype(std::strlen(folder.constData())));
-    return (folder == "/" ? folder : folder + '/') + path;
-}
-
+// From the path's bytes: the launcher's folder may have a name that Qt cannot decode.
 bool startNative(const QFileInfo &file)
 {
-    const QByteArray program = nativeAbsolutePath(file);
+    const QByteArray program = absoluteNativePath(QFile::encodeName(file.filePath()));
     if (program.isEmpty())
         return false;
     SpawnRequest request;

@@ -1,6 +1,8 @@
 #include "platform/spawn.h"
 
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <vector>
@@ -54,4 +56,17 @@ int spawnDetached(const SpawnRequest &request, pid_t *pid)
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return error;
+}
+
+QByteArray absoluteNativePath(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    char resolved[PATH_MAX];
+    if (!::realpath(folder.constData(), resolved))
+        return {};
+    QByteArray result(resolved);
+    if (!result.endsWith('/'))
+        result += '/';
+    return result + path.mid(slash + 1);
 }

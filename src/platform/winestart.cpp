@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -34,6 +35,34 @@ QByteArray folderOf(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
     return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+// Wine reads the path in the character set of the locale it runs in, and under one that is not
+// UTF-8 it takes a non-ASCII name for a missing file, shows its box and never returns.
+void readPathAsUtf8(QByteArrayList &environment, const QByteArray &program)
+{
+    const bool ascii = std::all_of(program.cbegin(), program.cend(), [](char c) { return uchar(c) < 0x80; });
+    // Names in another encoding may be the locale's own; those are left to it.
+    if (ascii || QString::fromUtf8(program).toUtf8() != program)
+        return;
+    QByteArray locale;
+    for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        locale = valueOf(environment, name);
+        if (!locale.isEmpty())
+            break;
+    }
+    const QByteArray lower = locale.toLower();
+    if (lower.contains("utf-8") || lower.contains("utf8"))
+        return;
+    // LC_ALL would outrank LC_CTYPE: its value becomes the default for the other categories.
+    const QByteArray all = valueOf(environment, "LC_ALL");
+    if (!all.isEmpty()) {
+        environment.removeIf(
+            [](const QByteArray &entry) { return entry.startsWith("LC_ALL=") || entry.startsWith("LANG="); });
+        environment << "LANG=" + all;
+    }
+    environment.removeIf([](const QByteArray &entry) { return entry.startsWith("LC_CTYPE="); });
+    environment << "LC_CTYPE=C.UTF-8";
 }
 } // namespace
 
@@ -80,13 +109,14 @@ Command commandFor(const QByteArray &program, const QByteArrayList &environment)
             command.environment << "WINEPREFIX=" + prefix;
         }
     }
+    readPathAsUtf8(command.environment, program);
     return command;
 }
 
 } // namespace Wine
 
 namespace {
-// Wine names each program's process after its file: comm holds the first 15 bytes.
+// Wine names each program's process after its file; the system keeps the first 15 bytes.
 constexpr int commLength = 15;
 // How long a program may take to be seen running once `wine start` has returned, and how
 // long it must then live on: where Wine cannot run it, its process dies within milliseconds.
@@ -111,16 +141,14 @@ QSet<pid_t> wineProcessesNamed(const QByteArray &name, const QByteArray &prefix)
         struct stat s;
         if (::stat(dir.constData(), &s) != 0 || s.st_uid != ::geteuid())
             continue;
-        QFile commFile(QString::fromLatin1(dir + "/comm"));
-        if (!commFile.open(QIODevice::ReadOnly) || commFile.readAll().trimmed() != comm)
-            continue;
         QFile statFile(QString::fromLatin1(dir + "/stat"));
         if (!statFile.open(QIODevice::ReadOnly))
             continue;
-        // The state follows the name in brackets: a program that has already ended is Z or X.
+        // "pid (name) state …": a program that has already ended is Z or X.
         const QByteArray stat = statFile.readAll();
-        const char state = stat.mid(stat.lastIndexOf(')') + 2, 1).constData()[0];
-        if (state == 'Z' || state == 'X')
+        const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
+        const QByteArray state = stat.mid(close + 2, 1);
+        if (open < 0 || stat.mid(open + 1, close - open - 1) != comm || state == "Z" || state == "X")
             continue;
         char exe[PATH_MAX];
         const ssize_t n = ::readlink((dir + "/exe").constData(), exe, sizeof exe - 1);
@@ -146,21 +174,6 @@ QByteArrayList launcherEnvironment()
     return result;
 }
 
-// The absolute path of `path` from its bytes: its folder resolved, its own name kept, so
-// a link keeps the name it was started by.
-QByteArray absolutePath(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-    char resolved[PATH_MAX];
-    if (!::realpath(folder.constData(), resolved))
-        return {};
-    QByteArray result(resolved);
-    if (!result.endsWith('/'))
-        result += '/';
-    return result + path.mid(slash + 1);
-}
-
 QString needsWine(const QString &name)
 {
     return QStringLiteral("%1 is a Windows program; starting it needs Wine (packages wine, and wine32 "
@@ -171,9 +184,9 @@ QString needsWine(const QString &name)
 class WineStart final : public QObject
 {
 public:
-    WineStart(pid_t pid, const QByteArray &name, const QByteArray &prefix, bool bits32, QSet<pid_t> before,
-              int limitMs, Programs::Running running, Programs::Failed failed, QObject *parent)
-        : QObject(parent), m_pid(pid), m_name(name), m_prefix(prefix), m_bits32(bits32), m_before(std::move(before)),
+    WineStart(pid_t pid, const QByteArray &name, const QByteArray &prefix, bool bits32, int limitMs,
+              Programs::Running running, Programs::Failed failed, QObject *parent)
+        : QObject(parent), m_pid(pid), m_name(name), m_prefix(prefix), m_bits32(bits32),
           m_running(std::move(running)), m_failed(std::move(failed))
     {
         // A pidfd turns readable when the process ends; where the kernel has none, look now and then.
@@ -234,10 +247,11 @@ private:
     // `wine start` returns 0 also where nothing runs (a 32-bit program and a Wine without its
     // 32-bit part: the process starts and dies at once), so the program must be seen, and
     // seen to live on. It counts as running from the first sight, so that the steps keep
-    // counting from the return of `wine start`.
+    // counting from the return of `wine start`. One already running in the prefix counts: a
+    // program that allows one instance ends its second at once.
     void lookForProgram()
     {
-        const bool live = !(wineProcessesNamed(m_name, m_prefix) - m_before).isEmpty();
+        const bool live = !wineProcessesNamed(m_name, m_prefix).isEmpty();
         if (live && !m_seen) {
             m_seen = true;
             report(std::move(m_running));
@@ -279,7 +293,6 @@ private:
     QByteArray m_name;
     QByteArray m_prefix;
     bool m_bits32;
-    QSet<pid_t> m_before;
     Programs::Running m_running;
     Programs::Failed m_failed;
     QElapsedTimer m_returned;
@@ -290,7 +303,7 @@ private:
 
 void WineStarts::start(const QString &path, bool bits32, Programs::Running running, Programs::Failed failed)
 {
-    const QByteArray program = absolutePath(QFile::encodeName(path));
+    const QByteArray program = absoluteNativePath(QFile::encodeName(path));
     if (program.isEmpty()) {
         failed(QString());
         return;
@@ -298,7 +311,6 @@ void WineStarts::start(const QString &path, bool bits32, Programs::Running runni
     const Wine::Command command = Wine::commandFor(program, launcherEnvironment());
     const QByteArray name = program.mid(program.lastIndexOf('/') + 1);
     const QByteArray prefix = Wine::valueOf(command.environment, "WINEPREFIX");
-    QSet<pid_t> before = wineProcessesNamed(name, prefix);
 
     SpawnRequest request;
     request.argv = command.argv;
@@ -311,5 +323,5 @@ void WineStarts::start(const QString &path, bool bits32, Programs::Running runni
         failed(needsWine(QFile::decodeName(name)));
         return;
     }
-    new WineStart(pid, name, prefix, bits32, std::move(before), m_limitMs, std::move(running), std::move(failed), this);
+    new WineStart(pid, name, prefix, bits32, m_limitMs, std::move(running), std::move(failed), this);
 }

@@ -31,7 +31,8 @@ struct Command
 
 // How `wine start` runs the program at the absolute path `program`, from the launcher's
 // environment: Wine is $WINE, else `wine`; WINEDEBUG=-all unless the player set WINEDEBUG;
-// WINEPREFIX the player's, else the prefix the program lies in, else Wine's default.
+// WINEPREFIX the player's, else the prefix the program lies in, else Wine's default; a UTF-8
+// character type where the path has UTF-8 letters outside ASCII and the locale is another.
 Command commandFor(const QByteArray &program, const QByteArrayList &environment);
 
 } // namespace Wine

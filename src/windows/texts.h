@@ -9,9 +9,20 @@ inline const QString messageTitle = QStringLiteral("Orvalet V0.2.0");
 inline const QString errorTitle = QStringLiteral("Error");
 inline const QString warningTitle = QStringLiteral("Warning");
 
+// The longest text a caption shows of the version, ellipsis included: a settings file may hold
+// anything, and a window system refuses a caption of some megabytes (X ends the connection).
+constexpr qsizetype captionVersionMax = 100;
+
 inline QString promptCaptionFor(const QString &version)
 {
-    return QStringLiteral("Start Zelk MP with minimizer? (") + version + QStringLiteral(" vers.)");
+    QString shown = version;
+    if (shown.size() > captionVersionMax) {
+        shown.truncate(captionVersionMax - 1);
+        if (shown.back().isHighSurrogate())
+            shown.chop(1);
+        shown += QChar(0x2026); // …
+    }
+    return QStringLiteral("Start Zelk MP with minimizer? (") + shown + QStringLiteral(" vers.)");
 }
 
 inline const QString welcome =

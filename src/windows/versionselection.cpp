@@ -9,6 +9,7 @@
 #include "windows/windownames.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 
 VersionSelection::VersionSelection(Platform &platform, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -20,6 +21,8 @@ VersionSelection::VersionSelection(Platform &platform, QWidget *parent)
     // Storing no family at all would leave the launcher nothing to start.
     ui->Command1->setEnabled(false);
     ui->Option1->setFocus();
+    ui->Option1->installEventFilter(this);
+    ui->Option2->installEventFilter(this);
 
     connect(ui->Option1, &QRadioButton::toggled, this, &VersionSelection::optionChosen);
     connect(ui->Option2, &QRadioButton::toggled, this, &VersionSelection::optionChosen);
@@ -28,6 +31,28 @@ VersionSelection::VersionSelection(Platform &platform, QWidget *parent)
 }
 
 VersionSelection::~VersionSelection() = default;
+
+bool VersionSelection::eventFilter(QObject *watched, QEvent *event)
+{
+    // An arrow moves to the other option and selects it, as in an option group anywhere on the
+    // desktop; Qt's own arrows only move the focus while neither option is selected.
+    if (event->type() == QEvent::KeyPress && (watched == ui->Option1 || watched == ui->Option2)) {
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            QRadioButton *other = watched == ui->Option1 ? ui->Option2 : ui->Option1;
+            other->setFocus(Qt::OtherFocusReason);
+            other->setChecked(true);
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void VersionSelection::optionChosen()
 {

@@ -1,0 +1,24 @@
+#pragma once
+// Whether there is a display to put the launcher's windows on. Without one the toolkit aborts
+// with a page of advice about its plugins; the launcher says so in one line and ends instead.
+#include <QByteArray>
+
+namespace DisplayCheck {
+
+// Empty when a display is named (or the toolkit is told to draw elsewhere); otherwise the one
+// line that says why the launcher cannot show its windows.
+QByteArray missing(int argc, char **argv);
+
+// While it lives, a display that is named but cannot be opened ends the launcher with status 1
+// and one line on standard error. What the toolkit says meanwhile is held back and passed on
+// when the guard goes, so a start that succeeds loses nothing.
+class OpeningGuard
+{
+public:
+    OpeningGuard();
+    ~OpeningGuard();
+    OpeningGuard(const OpeningGuard &) = delete;
+    OpeningGuard &operator=(const OpeningGuard &) = delete;
+};
+
+} // namespace DisplayCheck
