@@ -46,17 +46,28 @@ map() { # name command...: exec -> mapped, exec -> drawn, Rss, Private_Dirty
   local name=$1; shift
   "$probe" map "$@" >> "$results/$name" 2>/dev/null || echo "nan nan nan nan" >> "$results/$name"
 }
-launch() { # file: one click on "Yes" and the stages that follow, in ms: Yes -> minimizer,
-  # minimizer -> game, game -> the launcher's window gone, game -> the launcher's process ended
-  rm -f "$game/standins.log"
+# One click on "Yes" in the launcher of a game folder and the stages that follow, in ms:
+# Yes -> minimizer, minimizer -> game, game -> the launcher's window gone, game -> its process
+# ended. Usage: launch FILE STAMPS FOLDER [NAME=VALUE...]; STAMPS FOLDER NAME prints a
+# stand-in's start in microseconds.
+launch() {
+  local file=$1 stamps=$2 folder=$3; shift 3
+  rm -f "$folder/standins.log"
   local out clicked gone ended status minimizer game_at
-  out=$("$probe" launch 63 24 "$game/orvalet" 2>/dev/null) || { echo "nan nan nan nan" >> "$results/$1"; return 0; }
+  out=$(env "$@" "$probe" launch 63 24 "$folder/orvalet" 2>/dev/null) ||
+    { echo "nan nan nan nan" >> "$results/$file"; return 0; }
   read -r clicked gone ended status <<<"$out"
-  minimizer=$(awk '$1=="DATA_2.zlk"{print $2}' "$game/standins.log")
-  game_at=$(awk '$1=="VEVEDA.exe"{print $2}' "$game/standins.log")
+  minimizer=$("$stamps" "$folder" DATA_2.zlk)
+  game_at=$("$stamps" "$folder" VEVEDA.exe)
   awk -v c="$clicked" -v m="${minimizer:-nan}" -v g="${game_at:-nan}" -v w="$gone" -v e="$ended" -v s="$status" 'BEGIN{
     if (m=="nan" || g=="nan" || s!=0) { print "nan nan nan nan"; exit }
-    printf "%.3f %.3f %.3f %.3f\n", (m-c)/1000, (g-m)/1000, (w-g)/1000, (e-g)/1000 }' >> "$results/$1"
+    printf "%.3f %.3f %.3f %.3f\n", (m-c)/1000, (g-m)/1000, (w-g)/1000, (e-g)/1000 }' >> "$results/$file"
+}
+native_stamp() { awk -v n="$2" '$1==n {print $2}' "$1/standins.log" 2>/dev/null; }
+# The Windows stand-in's line: "NAME ... stamp=MS ...", in milliseconds.
+pe_stamp() {
+  awk -v n="$2" '$1==n { for (i = 2; i <= NF; i++) if (sub("^stamp=", "", $i)) printf "%.0f\n", $i * 1000 }' \
+    "$1/standins.log" 2>/dev/null
 }
 
 echo "Measuring $rounds rounds on $(nproc) cores (load $(cut -d' ' -f1-3 /proc/loadavg))..." >&2
@@ -69,29 +80,15 @@ for _ in $(seq "$rounds"); do
   map zenity zenity --question --text "$title"
   map rawx "$build/bench/rawx"
   "$probe" help 303 6 "$game/orvalet" >> "$results/help" 2>/dev/null || echo "nan nan" >> "$results/help"
-  launch launch_idle
+  launch launch_idle native_stamp "$game"
   echo -n "." >&2
 done
-# Through Wine: "Yes" -> the minimizer's first instruction, minimizer -> game, game -> the
-# launcher's window gone and process ended; the stand-ins' stamps are in milliseconds.
-pe_stamp() { # the Windows stand-in's start in microseconds: "NAME ... stamp=MS ..."
-  awk -v n="$1" '$1==n { for (i = 2; i <= NF; i++) if (sub("^stamp=", "", $i)) printf "%.0f\n", $i * 1000 }' \
-    "$wgame/standins.log" 2>/dev/null
-}
-wine_launch() {
-  rm -f "$wgame/standins.log"
-  local out clicked gone ended status minimizer game_at
-  out=$(WINEPREFIX=$prefix WINEDEBUG=-all STANDIN_LINGER_MS=3000 "$probe" launch 63 24 "$wgame/orvalet" 2>/dev/null) ||
-    { echo "nan nan nan nan" >> "$results/launch_wine"; return 0; }
-  read -r clicked gone ended status <<<"$out"
-  minimizer=$(pe_stamp DATA_2.zlk)
-  game_at=$(pe_stamp VEVEDA.exe)
-  awk -v c="$clicked" -v m="${minimizer:-nan}" -v g="${game_at:-nan}" -v w="$gone" -v e="$ended" -v s="$status" 'BEGIN{
-    if (m=="nan" || g=="nan" || s!=0) { print "nan nan nan nan"; exit }
-    printf "%.3f %.3f %.3f %.3f\n", (m-c)/1000, (g-m)/1000, (w-g)/1000, (e-g)/1000 }' >> "$results/launch_wine"
-}
+# Through Wine, with the Windows stand-ins; there the steps count from the program seen running.
 if [ -d "$wgame" ] && command -v wine >/dev/null && "$top/tests/wine_prefix.sh" make "$prefix" >/dev/null; then
-  for _ in $(seq "$rounds"); do wine_launch; echo -n "w" >&2; done
+  for _ in $(seq "$rounds"); do
+    launch launch_wine pe_stamp "$wgame" WINEPREFIX="$prefix" WINEDEBUG=-all STANDIN_LINGER_MS=3000
+    echo -n "w" >&2
+  done
   wine_end
 else
   echo "no Wine road: Wine or the Windows stand-in (MinGW i686) is missing" >&2
@@ -99,7 +96,7 @@ fi
 : >> "$results/launch_wine"
 
 for _ in $(seq "$(nproc)"); do sh -c 'while :; do :; done' & busy+=($!); done
-for _ in $(seq "$rounds"); do launch launch_busy; echo -n "." >&2; done
+for _ in $(seq "$rounds"); do launch launch_busy native_stamp "$game"; echo -n "." >&2; done
 kill "${busy[@]}" 2>/dev/null || true; busy=()
 echo >&2
 
