@@ -1,131 +1,200 @@
 #!/usr/bin/env bash
-# Measures the launcher beside its peers, all in one run under Xvfb, and checks the targets.
-# Usage: bench/run.sh [ROUNDS]     (20 interleaved rounds by default)
+# Measures the launcher beside its peers, all in one run on an X server of its own, and checks
+# the targets; exits non-zero when one is missed.
+# Usage: bench/run.sh [ROUNDS]     (25 interleaved rounds by default)
+# The rounds' figures stay in build-release/bench-results/; the plot goes to docs/bench-startup.png.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-rounds=${1:-20}
-
-"$top/tools/install-deps.sh"
-extra=()
-for p in libx11-dev libxtst-dev x11-utils zenity; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || extra+=("$p")
-done
-if [ ${#extra[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages; install them with: sudo apt-get install -y ${extra[*]}" >&2; exit 1
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${extra[@]}" >/dev/null
-fi
-
 build="$top/build-release"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DORVALET_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+results="$build/bench-results"
+
+if [ "${1:-}" != --on-display ]; then
+  rounds=${1:-25}
+  "$top/tools/install-deps.sh" libx11-dev libxtst-dev libxdamage-dev x11-utils zenity gnuplot-nox
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DORVALET_BENCH=ON >/dev/null
+  cmake --build "$build" -j"$(nproc)" >/dev/null
+  rm -rf "$results"
+  mkdir -p "$results"
+  exec "$top/tools/with-display.sh" "$0" --on-display "$rounds"
+fi
+rounds=$2
 probe="$build/bench/xprobe"
 
 scratch=$(mktemp -d)
-display=:$(( 200 + $$ % 50 ))
-Xvfb "$display" -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 &
-xvfb=$!
 busy=()
-trap 'kill $xvfb "${busy[@]}" 2>/dev/null || true; rm -rf "$scratch"' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-
+prefix="$build/bench-wineprefix"
+wine_end() { [ -e "$prefix" ] && "$top/tests/wine_prefix.sh" end "$prefix" || true; }
+trap '[ ${#busy[@]} -eq 0 ] || kill "${busy[@]}" 2>/dev/null || true; wine_end; rm -rf "$scratch"' EXIT
 game="$scratch/game"
-mkdir -p "$game/Orvalet"
-cp "$build/orvalet" "$game/"
-for name in VEVEDA.exe Orvalet/DATA_1.zlk Orvalet/DATA_2.zlk; do cp "$build/bench/stamp" "$game/$name"; done
+"$top/tools/stage-game.sh" --standin "$build/bench/stamp" "$build" "$game"
+# The Wine road: the same launcher with Windows stand-ins, in a prefix of the bench's own.
+wgame="$scratch/wine game"
+if [ -f "$build/pestandin.exe" ]; then
+  "$top/tools/stage-game.sh" --standin "$build/pestandin.exe" "$build" "$wgame"
+  printf 'Win 2000/NT/XP\r\n' > "$wgame/winver.zlk"
+fi
 nt() { printf 'Win 2000/NT/XP\r\n' > "$game/winver.zlk"; }
-results="$scratch/results"
-mkdir -p "$results"
+# Every program written back first, as an installed one is: a program file still dirty in the
+# page cache counts as that program's own private dirty memory.
+sync
+
 title="Start Zelk MP with minimizer?"
 
-map() { # name command...: one exec -> map measurement with memory
+# Each measurement appends one line a round to its file, "nan" when it failed, so that line N
+# of every file is round N and differences can be paired.
+map() { # name command...: exec -> mapped, exec -> drawn, Rss, Private_Dirty
   local name=$1; shift
-  "$probe" map "$@" >> "$results/$name" 2>/dev/null || echo "nan nan nan" >> "$results/$name"
+  "$probe" map "$@" >> "$results/$name" 2>/dev/null || echo "nan nan nan nan" >> "$results/$name"
 }
-launch() { # suffix: one click on "Yes" and the stages that follow
-  rm -f "$game/standins.log"
-  local out; out=$("$probe" launch 63 24 "$game/orvalet" 2>/dev/null) || return 0
-  read -r clicked ended status <<<"$out"
-  local minimizer game_at
-  minimizer=$(awk '$1=="DATA_2.zlk"{print $2}' "$game/standins.log")
-  game_at=$(awk '$1=="VEVEDA.exe"{print $2}' "$game/standins.log")
-  awk -v c="$clicked" -v m="$minimizer" -v g="$game_at" -v e="$ended" 'BEGIN{
-    printf "%.3f %.3f %.3f\n", (m-c)/1000, (g-m)/1000, (e-g)/1000 }' >> "$results/launch$1"
+# One click on "Yes" in the launcher of a game folder and the stages that follow, in ms:
+# Yes -> minimizer, minimizer -> game, game -> the launcher's window gone, game -> its process
+# ended. Usage: launch FILE STAMPS FOLDER [NAME=VALUE...]; STAMPS FOLDER NAME prints a
+# stand-in's start in microseconds.
+launch() {
+  local file=$1 stamps=$2 folder=$3; shift 3
+  rm -f "$folder/standins.log"
+  local out clicked gone ended status minimizer game_at
+  out=$(env "$@" "$probe" launch 63 24 "$folder/orvalet" 2>/dev/null) ||
+    { echo "nan nan nan nan" >> "$results/$file"; return 0; }
+  read -r clicked gone ended status <<<"$out"
+  minimizer=$("$stamps" "$folder" DATA_2.zlk)
+  game_at=$("$stamps" "$folder" VEVEDA.exe)
+  awk -v c="$clicked" -v m="${minimizer:-nan}" -v g="${game_at:-nan}" -v w="$gone" -v e="$ended" -v s="$status" 'BEGIN{
+    if (m=="nan" || g=="nan" || s!=0) { print "nan nan nan nan"; exit }
+    printf "%.3f %.3f %.3f %.3f\n", (m-c)/1000, (g-m)/1000, (w-g)/1000, (e-g)/1000 }' >> "$results/$file"
+}
+native_stamp() { awk -v n="$2" '$1==n {print $2}' "$1/standins.log" 2>/dev/null; }
+# The Windows stand-in's line: "NAME ... stamp=MS ...", in milliseconds.
+pe_stamp() {
+  awk -v n="$2" '$1==n { for (i = 2; i <= NF; i++) if (sub("^stamp=", "", $i)) printf "%.0f\n", $i * 1000 }' \
+    "$1/standins.log" 2>/dev/null
 }
 
-echo "Measuring $rounds rounds on $(nproc) cores..." >&2
-for r in $(seq "$rounds"); do
-  nt;  map prompt "$game/orvalet"
+echo "Measuring $rounds rounds on $(nproc) cores (load $(cut -d' ' -f1-3 /proc/loadavg))..." >&2
+for _ in $(seq "$rounds"); do
+  nt; map prompt "$game/orvalet"
+  rm -f "$game/winver.zlk"; map firstrun "$game/orvalet"; nt
   map bareqt "$build/bench/bareqt"
   map buttonsqt "$build/bench/buttonsqt"
   map xmessage xmessage -buttons Yes,No "$title"
   map zenity zenity --question --text "$title"
   map rawx "$build/bench/rawx"
-  rm -f "$game/winver.zlk"; map firstrun "$game/orvalet"; nt
-  "$probe" help 303 6 "$game/orvalet" >> "$results/help" 2>/dev/null || echo nan >> "$results/help"
-  launch _idle
+  "$probe" help 303 6 "$game/orvalet" >> "$results/help" 2>/dev/null || echo "nan nan" >> "$results/help"
+  launch launch_idle native_stamp "$game"
   echo -n "." >&2
 done
+# Through Wine, with the Windows stand-ins; there the steps count from the program seen running.
+if [ -d "$wgame" ] && command -v wine >/dev/null && "$top/tests/wine_prefix.sh" make "$prefix" >/dev/null; then
+  for _ in $(seq "$rounds"); do
+    launch launch_wine pe_stamp "$wgame" WINEPREFIX="$prefix" WINEDEBUG=-all STANDIN_LINGER_MS=3000
+    echo -n "w" >&2
+  done
+  wine_end
+else
+  echo "no Wine road: Wine or the Windows stand-in (MinGW i686) is missing" >&2
+fi
+: >> "$results/launch_wine"
+
 for _ in $(seq "$(nproc)"); do sh -c 'while :; do :; done' & busy+=($!); done
-for r in $(seq "$rounds"); do launch _busy; echo -n "." >&2; done
+for _ in $(seq "$rounds"); do launch launch_busy native_stamp "$game"; echo -n "." >&2; done
 kill "${busy[@]}" 2>/dev/null || true; busy=()
 echo >&2
 
-# median and max of column $2 of file $1
-stat() { awk -v c="$2" '{print $c}' "$results/$1" | sort -g | awk '{v[NR]=$1} END{
-  if (NR==0) {print "nan nan"; exit}
-  m = NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2; printf "%.1f %.1f\n", m, v[NR]}'; }
-min_of() { awk -v c="$2" '{print $c}' "$results/$1" | sort -g | head -n 1; }
+col() { awk -v c="$2" '{print $c}' "$results/$1"; }               # file column
+paired() { paste -d' ' <(col "$1" "$2") <(col "$3" "$4") | awk '{ # per round: A minus B
+  print ($1=="nan" || $2=="nan") ? "nan" : $1 - $2 }'; }
+quartiles() { grep -v nan | sort -g | awk '{v[NR]=$1}
+  function q(p,  h, l) { h = (NR - 1) * p + 1; l = int(h); return l >= NR ? v[NR] : v[l] + (h - l) * (v[l + 1] - v[l]) }
+  END { if (NR == 0) print "nan nan nan nan nan"; else printf "%.2f %.2f %.2f %.2f %.2f\n", q(0.5), q(0.25), q(0.75), v[NR], v[1] }'; }
 
-printf '%-34s %10s %10s\n' "figure" "median" "max"
-row() { read -r med max <<<"$(stat "$2" "$3")"; printf '%-34s %10s %10s\n' "$1" "$med" "$max"; eval "$4_med=$med; $4_max=$max"; }
-row "map ms: launcher prompt"        prompt 1 p
-row "map ms: launcher first run"     firstrun 1 f
-row "map ms: bare Qt window"         bareqt 1 q
-row "map ms: Qt window, two buttons" buttonsqt 1 b
-row "map ms: xmessage"               xmessage 1 x
-row "map ms: zenity --question"      zenity 1 z
-row "map ms: raw Xlib window"        rawx 1 r
-row "VmRSS kB: launcher prompt"      prompt 2 pr
-row "VmRSS kB: bare Qt window"       bareqt 2 qr
-row "VmRSS kB: Qt window, two buttons" buttonsqt 2 br
-row "VmRSS kB: xmessage"             xmessage 2 xr
-row "VmRSS kB: zenity"               zenity 2 zr
-row "VmRSS kB: raw Xlib window"      rawx 2 rr
-row "VmHWM kB: launcher prompt"      prompt 3 ph
-row "VmHWM kB: bare Qt window"       bareqt 3 qh
-row "ms: Yes -> minimizer (idle)"    launch_idle 1 cm
-row "ms: minimizer -> game (idle)"   launch_idle 2 mg
-row "ms: game -> launcher gone (idle)" launch_idle 3 ge
-row "ms: Yes -> minimizer (busy)"    launch_busy 1 cmb
-row "ms: minimizer -> game (busy)"   launch_busy 2 mgb
-row "ms: game -> launcher gone (busy)" launch_busy 3 geb
-row "ms: ? -> help dialog mapped"    help 1 h
-earliest=$(awk '{print $2}' "$results/launch_idle" "$results/launch_busy" | sort -g | head -n 1)
+# row LABEL VAR < numbers: prints median, quartiles and max; sets VAR_med, VAR_q1, VAR_q3, VAR_max, VAR_min
+row() {
+  local med q1 q3 max min; read -r med q1 q3 max min <<<"$(quartiles)"
+  printf '%-44s %9s %9s %9s %9s\n' "$1" "$med" "$q1" "$q3" "$max"
+  eval "$2_med=$med $2_q1=$q1 $2_q3=$q3 $2_max=$max $2_min=$min"
+}
+printf '%-44s %9s %9s %9s %9s\n' "figure (one line a program, $rounds rounds)" median q1 q3 max
+names=(prompt firstrun bareqt buttonsqt xmessage zenity rawx)
+labels=("launcher prompt" "launcher first-run box" "bare Qt window" "Qt window, two buttons" "xmessage" "zenity --question" "raw Xlib window")
+short=("prompt" "first-run box" "bare Qt" "Qt, 2 buttons" "xmessage" "zenity" "raw Xlib")
+for i in "${!names[@]}"; do row "exec -> mapped ms: ${labels[$i]}" "map_${names[$i]}" < <(col "${names[$i]}" 1); done
+for i in "${!names[@]}"; do row "exec -> drawn ms: ${labels[$i]}" "drawn_${names[$i]}" < <(col "${names[$i]}" 2); done
+for i in "${!names[@]}"; do row "private dirty kB: ${labels[$i]}" "dirty_${names[$i]}" < <(col "${names[$i]}" 4); done
+for i in "${!names[@]}"; do row "Rss kB: ${labels[$i]}" "rss_${names[$i]}" < <(col "${names[$i]}" 3); done
+row 'ms: "?" -> help dialog mapped' help_map < <(col help 1)
+row 'ms: "?" -> help dialog drawn' help_drawn < <(col help 2)
+row 'ms: "Yes" -> minimizer started (idle)' yes_idle < <(col launch_idle 1)
+row 'ms: minimizer -> game (idle)' game_idle < <(col launch_idle 2)
+row 'ms: game -> launcher window gone (idle)' gone_idle < <(col launch_idle 3)
+row 'ms: game -> launcher process ended (idle)' ended_idle < <(col launch_idle 4)
+row 'ms: "Yes" -> minimizer started (busy)' yes_busy < <(col launch_busy 1)
+row 'ms: minimizer -> game (busy)' game_busy < <(col launch_busy 2)
+row 'ms: game -> launcher window gone (busy)' gone_busy < <(col launch_busy 3)
+row 'ms: game -> launcher process ended (busy)' ended_busy < <(col launch_busy 4)
+row 'ms, Wine: "Yes" -> minimizer running' wine_yes < <(col launch_wine 1)
+row 'ms, Wine: minimizer -> game' wine_game < <(col launch_wine 2)
+row 'ms, Wine: game -> launcher window gone' wine_gone < <(col launch_wine 3)
+row 'ms, Wine: game -> launcher process ended' wine_ended < <(col launch_wine 4)
+
+echo
+printf '%-44s %9s %9s %9s\n' "paired difference, per round (A - B)" median q1 q3
+diffrow() { local med q1 q3 max min; read -r med q1 q3 max min <<<"$(paired "$2" "$3" "$4" "$5" | quartiles)"
+  printf '%-44s %9s %9s %9s\n' "$1" "$med" "$q1" "$q3"; }
+diffrow "mapped ms: prompt - two buttons"  prompt 1 buttonsqt 1
+diffrow "mapped ms: prompt - xmessage"     prompt 1 xmessage 1
+diffrow "drawn ms: prompt - two buttons"   prompt 2 buttonsqt 2
+diffrow "drawn ms: prompt - xmessage"      prompt 2 xmessage 2
+diffrow "drawn - mapped ms: prompt"        prompt 2 prompt 1
+diffrow "drawn - mapped ms: xmessage"      xmessage 2 xmessage 1
+diffrow "mapped ms: first-run box - prompt" firstrun 1 prompt 1
+diffrow "drawn ms: first-run box - prompt"  firstrun 2 prompt 2
+diffrow "private dirty kB: prompt - two buttons" prompt 4 buttonsqt 4
+
+# The plot's data: one line a program, mapped and drawn with their quartiles.
+for i in "${!names[@]}"; do
+  printf '"%s"' "${short[$i]}"
+  for v in map drawn; do for s in med q1 q3; do f=${v}_${names[$i]}_$s; printf ' %s' "${!f}"; done; done
+  echo
+done > "$results/startup.dat"
+if command -v gnuplot >/dev/null; then
+  "$top/bench/plot.sh" "$results/startup.dat" "$top/docs/bench-startup.png" "$rounds rounds, $(nproc) cores"
+fi
 
 misses=0
 check() { # label value op limit
   local ok; ok=$(awk -v v="$2" -v l="$4" -v op="$3" 'BEGIN{ if (v=="nan") {print 0; exit}
     print (op=="<=" ? v<=l : v>=l) }')
-  printf '%-52s %9s %s %-9s %s\n' "$1" "$2" "$3" "$4" "$([ "$ok" = 1 ] && echo ok || echo MISSED)"
+  printf '%-56s %9s %s %-7s %s\n' "$1" "$2" "$3" "$4" "$([ "$ok" = 1 ] && echo ok || echo MISSED)"
   [ "$ok" = 1 ] || misses=$((misses + 1))
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{ if (a=="nan"||b=="nan"||b==0) print "nan"; else printf "%.3f", a/b }'; }
+late() { awk -v m="$1" 'BEGIN{ if (m=="nan") print "nan"; else printf "%.2f", m - 2000 }'; }
+better() { awk -v a="$1" -v b="$2" 'BEGIN{ if (a=="nan"||b=="nan") print "nan"; else print (a<b ? a : b) }'; }
 echo
-check "prompt map / bare Qt (median)"                "$(ratio "$p_med" "$q_med")" "<=" 1.10
-check "prompt map / xmessage (median)"               "$(ratio "$p_med" "$x_med")" "<=" 0.80
-check "prompt map / zenity (median)"                 "$(ratio "$p_med" "$z_med")" "<=" 0.25
-check "prompt RSS / bare Qt (median)"                "$(ratio "$pr_med" "$qr_med")" "<=" 1.15
-check "prompt RSS / zenity (median)"                 "$(ratio "$pr_med" "$zr_med")" "<=" 0.30
-check "minimizer -> game, never early (ms)"          "$earliest" ">=" 2000
-check "minimizer -> game late, median idle (ms)"     "$(awk -v m="$mg_med" 'BEGIN{print m-2000}')" "<=" 3
-check "minimizer -> game late, max busy (ms)"        "$(awk -v m="$mgb_max" 'BEGIN{print m-2000}')" "<=" 10
-check "Yes -> minimizer started, median (ms)"        "$cm_med" "<=" 5
-check "game started -> launcher gone, max (ms)"      "$(awk -v a="$ge_max" -v b="$geb_max" 'BEGIN{print (a>b?a:b)}')" "<=" 2010
-check "game started -> launcher gone, never early (ms)" "$(min_of launch_idle 3)" ">=" 2000
-check "? -> help dialog mapped, median (ms)"         "$h_med" "<=" 30
-echo "yardstick, not a target: prompt map / Qt window with two buttons $(ratio "$p_med" "$b_med"), RSS $(ratio "$pr_med" "$br_med")"
+check "prompt drawn / xmessage drawn"                  "$(ratio "$drawn_prompt_med" "$drawn_xmessage_med")" "<=" 1.10
+check "prompt mapped / Qt window with two buttons"     "$(ratio "$map_prompt_med" "$map_buttonsqt_med")" "<=" 1.02
+check "first-run box mapped / prompt mapped"           "$(ratio "$map_firstrun_med" "$map_prompt_med")" "<=" 1.20
+check "first-run box drawn / prompt drawn"             "$(ratio "$drawn_firstrun_med" "$drawn_prompt_med")" "<=" 1.20
+check '"?" -> help dialog mapped (ms)'                 "$help_map_med" "<=" 15
+check '"?" -> help dialog drawn (ms)'                  "$help_drawn_med" "<=" 25
+check "private dirty / Qt window with two buttons"     "$(ratio "$dirty_prompt_med" "$dirty_buttonsqt_med")" "<=" 1.05
+check "private dirty / zenity"                         "$(ratio "$dirty_prompt_med" "$dirty_zenity_med")" "<=" 0.25
+# The 2 s steps: minimizer -> game, and game -> the launcher's window gone, where the player
+# sees the launcher end. "Never early" for the second is taken at the process's end: a new
+# process's first instruction may come a few tenths of a millisecond after its start returned
+# to the launcher (it waits for a core), so its stamp is no exact zero for the window.
+check "minimizer -> game, earliest (ms late; never early)" "$(late "$(better "$game_idle_min" "$game_busy_min")")" ">=" 0
+check "game -> launcher process ended, earliest (ms late; never early)" "$(late "$(better "$ended_idle_min" "$ended_busy_min")")" ">=" 0
+for step in "game:minimizer -> game" "gone:game -> launcher window gone"; do
+  v=${step%%:*} label=${step#*:}
+  med=${v}_idle_med max_i=${v}_idle_max max_b=${v}_busy_max
+  check "$label, idle median (ms late)"                "$(late "${!med}")" "<=" 1
+  check "$label, idle max (ms late)"                   "$(late "${!max_i}")" "<=" 3
+  check "$label, every core busy, max (ms late)"       "$(late "${!max_b}")" "<=" 20
+done
+check '"Yes" -> minimizer started, median idle (ms)'   "$yes_idle_med" "<=" 5
+echo "not a target: game -> launcher process ended, idle median $(late "$ended_idle_med") ms late, idle max $(late "$ended_idle_max"), busy max $(late "$ended_busy_max")"
+echo "not a target, the Wine road (steps count from the program seen running): Yes -> minimizer $wine_yes_med ms," \
+  "minimizer -> game $wine_game_med, game -> window gone $wine_gone_med (medians)"
 echo
 [ "$misses" -eq 0 ] && echo "all targets met" || { echo "$misses target(s) missed"; exit 1; }

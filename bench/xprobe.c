@@ -1,13 +1,17 @@
-/* Watches a program from outside, through the X server: when its first window maps, how much
- * memory it holds a second later, and how fast it answers clicks.
+/* Watches a program from outside, through the X server: when its first window maps, when that
+ * window is drawn (its last DAMAGE event within 500 ms of the map), how much memory the program
+ * holds a second later, and how fast it answers clicks.
  *
- *   xprobe map CMD...          "<exec->map ms> <VmRSS kB> <VmHWM kB>"
- *   xprobe launch X Y CMD...   clicks X,Y in the first window; "<click us> <exit us> <status>"
- *   xprobe help X Y CMD...     clicks X,Y in the first window; "<click->next map ms>"
+ *   xprobe map CMD...          "<exec->map ms> <exec->drawn ms> <Rss kB> <Private_Dirty kB>"
+ *   xprobe launch X Y CMD...   clicks X,Y in the first window;
+ *                              "<click us> <window gone us> <exit us> <status>"
+ *   xprobe help X Y CMD...     clicks X,Y in the first window; "<click->map ms> <click->drawn ms>"
  * Times in the launch mode are wall-clock microseconds, to set beside the stand-ins' stamps. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +20,10 @@
 #include <time.h>
 #include <unistd.h>
 
+enum { drawnWindowMs = 500 };
+
+static int damageEvent;
+
 static double now_ms(clockid_t clock)
 {
     struct timespec ts;
@@ -23,31 +31,68 @@ static double now_ms(clockid_t clock)
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-static Window next_map(Display *d, double deadline_ms)
+/* Windows may be gone before their damage object is made: that is no fault of the probe. */
+static int ignore_errors(Display *d, XErrorEvent *e)
 {
-    while (now_ms(CLOCK_MONOTONIC) < deadline_ms) {
-        while (XPending(d)) {
-            XEvent e;
-            XNextEvent(d, &e);
-            if (e.type == MapNotify && !e.xmap.override_redirect)
-                return e.xmap.window;
+    (void)d;
+    (void)e;
+    return 0;
+}
+
+/* Waits for the next event, or until the deadline; returns 0 on timeout. */
+static int next_event(Display *d, XEvent *e, double deadline_ms)
+{
+    while (!XPending(d)) {
+        const double left = deadline_ms - now_ms(CLOCK_MONOTONIC);
+        if (left <= 0)
+            return 0;
+        struct pollfd fd = {ConnectionNumber(d), POLLIN, 0};
+        poll(&fd, 1, (int)left + 1);
+    }
+    XNextEvent(d, e);
+    return 1;
+}
+
+/* Every new top-level window gets a damage object before it can map, so no drawing is missed;
+ * returns the first one mapped, with its time in *mapped. */
+static Window next_map(Display *d, double deadline_ms, double *mapped)
+{
+    XEvent e;
+    while (next_event(d, &e, deadline_ms)) {
+        if (e.type == CreateNotify && !e.xcreatewindow.override_redirect)
+            XDamageCreate(d, e.xcreatewindow.window, XDamageReportRawRectangles);
+        else if (e.type == MapNotify && !e.xmap.override_redirect) {
+            *mapped = now_ms(CLOCK_MONOTONIC);
+            return e.xmap.window;
         }
-        usleep(200);
     }
     return 0;
 }
 
-static void memory(pid_t pid, long *rss, long *hwm)
+/* The time of the last damage on w within the window after its map. */
+static double last_damage(Display *d, Window w, double mapped)
+{
+    double last = mapped;
+    XEvent e;
+    while (next_event(d, &e, mapped + drawnWindowMs)) {
+        if (e.type == damageEvent + XDamageNotify && ((XDamageNotifyEvent *)&e)->drawable == w)
+            last = now_ms(CLOCK_MONOTONIC);
+    }
+    return last;
+}
+
+/* Rss and Private_Dirty: what the program holds, and what it alone adds to the system. */
+static void memory(pid_t pid, long *rss, long *dirty)
 {
     char path[64], line[256];
-    snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
+    snprintf(path, sizeof path, "/proc/%d/smaps_rollup", (int)pid);
     FILE *f = fopen(path, "r");
-    *rss = *hwm = -1;
+    *rss = *dirty = -1;
     if (!f)
         return;
     while (fgets(line, sizeof line, f)) {
-        sscanf(line, "VmRSS: %ld", rss);
-        sscanf(line, "VmHWM: %ld", hwm);
+        sscanf(line, "Rss: %ld", rss);
+        sscanf(line, "Private_Dirty: %ld", dirty);
     }
     fclose(f);
 }
@@ -81,6 +126,12 @@ int main(int argc, char **argv)
         fprintf(stderr, "xprobe: no display\n");
         return 2;
     }
+    int damageError;
+    if (!XDamageQueryExtension(d, &damageEvent, &damageError)) {
+        fprintf(stderr, "xprobe: the X server has no DAMAGE extension\n");
+        return 2;
+    }
+    XSetErrorHandler(ignore_errors);
     XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
     XSync(d, False);
 
@@ -90,39 +141,57 @@ int main(int argc, char **argv)
         execvp(argv[first], argv + first);
         _exit(127);
     }
-    Window w = next_map(d, start + 10000);
-    const double mapped = now_ms(CLOCK_MONOTONIC);
+    double mapped = 0;
+    Window w = next_map(d, start + 10000, &mapped);
     if (!w) {
         kill(pid, SIGKILL);
+        waitpid(pid, NULL, 0);
         fprintf(stderr, "xprobe: %s never mapped a window\n", argv[first]);
         return 1;
     }
 
     int status = 0;
     if (strcmp(mode, "map") == 0) {
-        usleep(1000 * 1000);
-        long rss, hwm;
-        memory(pid, &rss, &hwm);
-        printf("%.2f %ld %ld\n", mapped - start, rss, hwm);
+        const double drawn = last_damage(d, w, mapped);
+        usleep((useconds_t)((mapped + 1000 - now_ms(CLOCK_MONOTONIC)) * 1000));
+        long rss, dirty;
+        memory(pid, &rss, &dirty);
+        printf("%.2f %.2f %ld %ld\n", mapped - start, drawn - start, rss, dirty);
     } else if (strcmp(mode, "launch") == 0) {
         usleep(300 * 1000); /* let it settle, as a player would */
         const double clicked = now_ms(CLOCK_REALTIME);
         click(d, w, x, y);
+        /* What the player sees end: the window unmapped, or destroyed with the program. */
+        double gone = 0;
+        XEvent e;
+        while (!gone && next_event(d, &e, now_ms(CLOCK_MONOTONIC) + 10000)) {
+            if ((e.type == UnmapNotify && e.xunmap.window == w) || (e.type == DestroyNotify && e.xdestroywindow.window == w))
+                gone = now_ms(CLOCK_REALTIME);
+        }
         waitpid(pid, &status, 0);
         const double ended = now_ms(CLOCK_REALTIME);
-        printf("%.0f %.0f %d\n", clicked * 1000, ended * 1000, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        printf("%.0f %.0f %.0f %d\n", clicked * 1000, (gone ? gone : ended) * 1000, ended * 1000,
+               WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         pid = 0;
     } else {
+        last_damage(d, w, mapped);
         usleep(300 * 1000);
+        XSync(d, False);
+        while (XPending(d)) { /* what the settling left behind is not the dialog's */
+            XEvent e;
+            XNextEvent(d, &e);
+        }
         const double clicked = now_ms(CLOCK_MONOTONIC);
         click(d, w, x, y);
-        Window help = next_map(d, clicked + 5000);
-        const double shown = now_ms(CLOCK_MONOTONIC);
+        double shown = 0;
+        Window help = next_map(d, clicked + 5000, &shown);
         if (!help) {
             fprintf(stderr, "xprobe: nothing mapped after the click\n");
             status = 1;
+            printf("nan nan\n");
+        } else {
+            printf("%.2f %.2f\n", shown - clicked, last_damage(d, help, shown) - clicked);
         }
-        printf("%.2f\n", shown - clicked);
     }
     if (pid > 0) {
         kill(pid, SIGTERM);

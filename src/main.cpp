@@ -1,10 +1,12 @@
 #include "platform/applicationfolder.h"
 #include "platform/displaycheck.h"
+#include "platform/fontwarmup.h"
 #include "platform/launcheronlyenvironment.h"
 #include "platform/onelauncher.h"
 #include "platform/platform.h"
 #include "platform/platformerror.h"
 #include "platform/programs.h"
+#include "setting/versionsetting.h"
 #include "windows/launcher.h"
 
 #include <QApplication>
@@ -42,11 +44,16 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // With no settings to read, the launcher opens with a message box, which needs the fonts
+    // before it can show.
+    FontWarmUp::startUnlessReadable(VersionSetting::path(QString()));
     // Read by the toolkit as it starts, and given back before anything else runs.
     LauncherOnlyEnvironment launcherOnly{
         // Qt's own event loop rather than GLib's: its timers wake to the microsecond, not the
         // next millisecond, and it starts a little lighter.
         {"QT_NO_GLIB", "1"},
+        // The launcher has no text field: no input method to load and connect before it shows.
+        {"QT_IM_MODULE", "none"},
     };
     std::optional<DisplayCheck::OpeningGuard> opening(std::in_place);
     QApplication app(argc, argv);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building and testing the launcher needs, where it is missing (Debian 12).
+# Usage: install-deps.sh [PACKAGE...]   (packages a script needs beyond these, e.g. the bench's)
 set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core fonts-liberation
           xvfb xauth xdotool x11-utils desktop-file-utils x11-apps netpbm
           wine wine64 wine32:i386 gcc-mingw-w64-i686 g++-mingw-w64-i686
-          g++-mingw-w64-x86-64-posix ninja-build xz-utils)
+          g++-mingw-w64-x86-64-posix ninja-build xz-utils libfontconfig-dev)
+packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# Takes the README's pictures of the three windows from the real launcher under Xvfb.
-# Usage: tools/screenshots.sh   (builds first; writes docs/*.png)
+# Takes the README's pictures of the launcher's windows and boxes from the real launcher, on an
+# X server of its own. Usage: tools/screenshots.sh [LAUNCHER]   (builds first; writes docs/*.png)
+# LAUNCHER: another build of the launcher to take the pictures of (default build/orvalet), e.g.
+# an older one for a picture of before; SHOTS_DIR: where the pictures go instead of docs/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/tools/install-deps.sh"
-"$top/tools/build.sh" >/dev/null
-out="$top/docs"
-mkdir -p "$out"
+export SHOTS_DIR=${SHOTS_DIR:-$top/docs}
+out=$SHOTS_DIR
+
+if [ "${1:-}" != --on-display ]; then
+  "$top/tools/install-deps.sh"
+  "$top/tools/build.sh" >/dev/null
+  mkdir -p "$out"
+  exec "$top/tools/with-display.sh" --screen 800x600x24 "$0" --on-display "${1:-$top/build/orvalet}"
+fi
+launcher=$2
+
 scratch=$(mktemp -d)
-display=:$(( 150 + $$ % 50 ))
-Xvfb "$display" -nolisten tcp -screen 0 800x600x24 >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
-export DISPLAY=$display STANDIN_LINGER_MS=0
-sleep 1
+trap 'kill $(jobs -p) 2>/dev/null || true; wait; rm -rf "$scratch"' EXIT
+export STANDIN_LINGER_MS=0
 
 window() { # waits for a visible window whose title matches $1
   for _ in $(seq 100); do
@@ -22,13 +27,23 @@ window() { # waits for a visible window whose title matches $1
   done
   echo "no window: $1" >&2; exit 1
 }
-shoot() { sleep 0.3; xwd -id "$1" -silent | xwdtopnm 2>/dev/null | pnmtopng > "$out/$2.png"; echo "docs/$2.png"; }
+shoot() { sleep 0.3; xwd -id "$1" -silent | xwdtopnm 2>/dev/null | pnmtopng > "$out/$2.png"; echo "$out/$2.png"; }
 press() { xdotool windowfocus --sync "$1"; xdotool key "$2"; }
 
 game="$scratch/game"
 "$top/tools/stage-game.sh" "$top/build" "$game"
+cp "$launcher" "$game/orvalet"
+
+# The first-run box as a desktop with an icon theme shows it (GNOME's, with Adwaita).
+XDG_CURRENT_DESKTOP=GNOME "$game/orvalet" 2>/dev/null &
+box=$(window '^Orvalet V0.2.0$')
+shoot "$box" first-run-box-icon-theme
+kill %1; wait %1 2>/dev/null || true
+
 "$game/orvalet" 2>/dev/null &
-press "$(window '^Orvalet V0.2.0$')" Return
+box=$(window '^Orvalet V0.2.0$')
+shoot "$box" first-run-box
+press "$box" Return
 selection=$(window '^Please select your version of windows$')
 shoot "$selection" version-selection
 xdotool mousemove --window "$selection" 145 12 click 1

@@ -22,7 +22,7 @@ namespace {
 
 #ifdef Q_OS_LINUX
 // The executable's path as the kernel has it, in bytes: no decoding can lose a byte of it.
-QString enter(const char *executable)
+QByteArray locate(const char *executable)
 {
     QByteArray path(256, Qt::Uninitialized);
     for (;;) {
@@ -40,7 +40,12 @@ QString enter(const char *executable)
     QByteArray folder = path.left(path.lastIndexOf('/'));
     if (folder.isEmpty())
         folder = "/";
-    if (::chdir(folder.constData()) != 0)
+    return folder;
+}
+
+QString enter(const char *executable)
+{
+    if (::chdir(locate(executable).constData()) != 0)
         notFound(QString::fromLocal8Bit(std::strerror(errno)));
     return QStringLiteral(".");
 }

@@ -2,6 +2,7 @@
 // The launcher's own folder. Qt decodes a file name that is not valid in the system's encoding
 // lossily, so no path of the game folder may pass through a QString whole: the launcher works
 // from inside its folder, and every path it builds is relative to it.
+#include <QByteArray>
 #include <QString>
 
 namespace ApplicationFolder {
@@ -14,5 +15,11 @@ QString enter(const char *executable = "/proc/self/exe");
 
 // The entered folder's real path, as the system spells it, to tell one game folder from another.
 QByteArray identity();
+
+#ifdef Q_OS_LINUX
+// The folder's path in bytes, without entering it; needs no application object. Throws
+// PlatformError like enter().
+QByteArray locate(const char *executable = "/proc/self/exe");
+#endif
 
 } // namespace ApplicationFolder
