@@ -30,9 +30,11 @@ QIcon programIcon()
     const QByteArray pixels = file.readAll();
     if (pixels.size() != 32 * 32 * 4)
         return {};
-    const QImage image(reinterpret_cast<const uchar *>(pixels.constData()), 32, 32,
-                       QImage::Format_ARGB32_Premultiplied);
-    return QIcon(QPixmap::fromImage(image));
+    // A copy: an image over the file's bytes would not outlive them.
+    QImage image = QImage(reinterpret_cast<const uchar *>(pixels.constData()), 32, 32,
+                          QImage::Format_ARGB32_Premultiplied)
+                       .copy();
+    return QIcon(QPixmap::fromImage(std::move(image)));
 }
 } // namespace
 
