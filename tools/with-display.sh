@@ -18,7 +18,8 @@ trap 'exit 143' TERM
 trap 'exit 130' INT
 
 mkfifo "$scratch/ready"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 "$screen" 3>"$scratch/ready" 2>"$scratch/xvfb.log" &
+# -noreset: a server that resets whenever its last client leaves refuses the next one meanwhile.
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "$screen" 3>"$scratch/ready" 2>"$scratch/xvfb.log" &
 xvfb=$!
 # Xvfb writes its display number once it accepts clients.
 if ! read -r -t 30 number <"$scratch/ready" || [ -z "$number" ]; then
