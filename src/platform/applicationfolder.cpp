@@ -6,6 +6,8 @@
 #include <QDir>
 
 #ifdef Q_OS_LINUX
+#include "platform/spawn.h"
+
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -37,10 +39,7 @@ QByteArray locate(const char *executable)
     }
     if (!path.startsWith('/'))
         notFound(QStringLiteral("no absolute path for the program"));
-    QByteArray folder = path.left(path.lastIndexOf('/'));
-    if (folder.isEmpty())
-        folder = "/";
-    return folder;
+    return folderOfNativePath(path);
 }
 
 QString enter(const char *executable)

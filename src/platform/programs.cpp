@@ -39,7 +39,7 @@ bool startNative(const QFileInfo &file)
         return false;
     SpawnRequest request;
     request.argv = {program};
-    request.folder = program.left(qMax(qsizetype(1), program.lastIndexOf('/')));
+    request.folder = folderOfNativePath(program);
     pid_t pid = 0;
     return spawnDetached(request, &pid) == 0;
 }

@@ -58,15 +58,19 @@ int spawnDetached(const SpawnRequest &request, pid_t *pid)
     return error;
 }
 
-QByteArray absoluteNativePath(const QByteArray &path)
+QByteArray folderOfNativePath(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+QByteArray absoluteNativePath(const QByteArray &path)
+{
     char resolved[PATH_MAX];
-    if (!::realpath(folder.constData(), resolved))
+    if (!::realpath(folderOfNativePath(path).constData(), resolved))
         return {};
     QByteArray result(resolved);
     if (!result.endsWith('/'))
         result += '/';
-    return result + path.mid(slash + 1);
+    return result + path.mid(path.lastIndexOf('/') + 1);
 }

@@ -31,12 +31,6 @@ bool hasKind(const QByteArray &path, mode_t kind)
     return ::stat(path.constData(), &s) == 0 && (s.st_mode & S_IFMT) == kind;
 }
 
-QByteArray folderOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
-
 // Wine reads the path in the character set of the locale it runs in, and under one that is not
 // UTF-8 it takes a non-ASCII name for a missing file, shows its box and never returns.
 void readPathAsUtf8(QByteArrayList &environment, const QByteArray &program)
@@ -87,14 +81,14 @@ QByteArray prefixOf(const QByteArray &folder)
             return candidate;
         if (candidate == "/" || candidate.isEmpty())
             return {};
-        candidate = folderOf(candidate);
+        candidate = folderOfNativePath(candidate);
     }
 }
 
 Command commandFor(const QByteArray &program, const QByteArrayList &environment)
 {
     Command command;
-    command.folder = folderOf(program);
+    command.folder = folderOfNativePath(program);
     const QByteArray wine = valueOf(environment, "WINE");
     command.argv = {wine.isEmpty() ? QByteArray("wine") : wine, "start", "/min", "/unix", program};
 
