@@ -1,11 +1,11 @@
-#include "platform/applicationfolder.h"
-#include "platform/displaycheck.h"
-#include "platform/fontwarmup.h"
-#include "platform/launcheronlyenvironment.h"
-#include "platform/onelauncher.h"
+#include "platform/startup/applicationfolder.h"
+#include "platform/startup/displaycheck.h"
+#include "platform/startup/fontwarmup.h"
+#include "platform/startup/launcheronlyenvironment.h"
+#include "platform/startup/onelauncher.h"
 #include "platform/platform.h"
 #include "platform/platformerror.h"
-#include "platform/programs.h"
+#include "platform/programs/programs.h"
 #include "setting/versionsetting.h"
 #include "windows/launcher.h"
 
@@ -38,18 +38,32 @@ QIcon programIcon()
 }
 } // namespace
 
+// The start-up steps, in the order they must come:
+//  1. The display check, before the toolkit: without a display the toolkit aborts.
+//  2. The font thread, on the road that opens with a box, as early as can be.
+//  3. The launcher-only variables, set before the toolkit reads them.
+//  4. The toolkit, under the opening guard alone, so that only its own failure to open the
+//     display ends the launcher in one line.
+//  5. The launcher-only variables given back at once, before anything can start a program.
+//  6. The launcher's folder entered, before anything reads or writes a path: every path is
+//     relative to it.
+//  7. The folder claimed, after it is entered (the claim is keyed by it) and before any
+//     window: a second launcher ends here with nothing shown.
+//  8. The windows, which read the settings.
+//  9. At the end, the claim let go before _Exit, which runs no destructor.
 int main(int argc, char *argv[])
 {
+    // 1.
     const QByteArray noDisplay = DisplayCheck::missing(argc, argv);
     if (!noDisplay.isEmpty()) {
         std::fprintf(stderr, "%s\n", noDisplay.constData());
         return 1;
     }
 
-    // With no settings to read, the launcher opens with a message box, which needs the fonts
-    // before it can show.
+    // 2. With no settings to read, the launcher opens with a message box, which needs the
+    // fonts before it can show.
     FontWarmUp::startUnlessReadable(VersionSetting::path(QString()));
-    // Read by the toolkit as it starts, and given back before anything else runs.
+    // 3. Read by the toolkit as it starts.
     LauncherOnlyEnvironment launcherOnly{
         // Qt's own event loop rather than GLib's: its timers wake to the microsecond, not the
         // next millisecond, and it starts a little lighter.
@@ -57,9 +71,11 @@ int main(int argc, char *argv[])
         // The launcher has no text field: no input method to load and connect before it shows.
         {"QT_IM_MODULE", "none"},
     };
+    // 4.
     std::optional<DisplayCheck::OpeningGuard> opening(std::in_place);
     QApplication app(argc, argv);
     opening.reset();
+    // 5.
     launcherOnly.restore();
     // The launcher ends only where it means to, whichever of its windows is open.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -69,15 +85,17 @@ int main(int argc, char *argv[])
     std::optional<PlatformError> noFolder;
     std::optional<OneLauncherPerFolder> oneLauncher;
     try {
+        // 6.
         folder = ApplicationFolder::enter();
+        // 7. Another launcher runs in this folder: it has come to the front in this one's stead.
         oneLauncher.emplace(ApplicationFolder::identity());
-        // Another launcher runs in this folder: it has come to the front in this one's stead.
         if (!oneLauncher->claim())
             std::_Exit(0);
     } catch (const PlatformError &error) {
         noFolder = error;
     }
 
+    // 8.
     QtMessageBoxes messages;
     DetachedPrograms programs;
     int status = 0;
@@ -96,7 +114,7 @@ int main(int argc, char *argv[])
     }
     if (!ended)
         status = app.exec();
-    // Nothing is left to save and the started programs run on their own: leave at once
+    // 9. Nothing is left to save and the started programs run on their own: leave at once
     // rather than tear down every widget and the toolkit while the player waits.
     if (oneLauncher)
         oneLauncher->release();

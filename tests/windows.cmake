@@ -41,10 +41,10 @@ win_test(tst_programfile)
 win_test(tst_launchprompt)
 win_test(tst_versionselection)
 win_test(tst_helpdialog)
-win_test(tst_winstart)
-# Of the platform tests, those that are not about POSIX starts (tst_winstart has the Windows ones).
+win_test(tst_createprocess)
+# Of the platform tests, those that are not about POSIX starts (tst_createprocess has the Windows ones).
 win_test(tst_platform FUNCTIONS aStepTimerNeverEndsItsIntervalEarly aFailureNoHandlerTrapsEndsInTheDefaultReport)
-foreach(target tst_winstart tst_platform)
+foreach(target tst_createprocess tst_platform)
   target_compile_definitions(${target} PRIVATE STANDIN_BINARY="Z:${ORVALET_PESTANDIN}")
 endforeach()
 

@@ -1,6 +1,6 @@
 #include "platform/messageboxes.h"
 
-#include "platform/fontwarmup.h"
+#include "platform/startup/fontwarmup.h"
 
 #include <QMessageBox>
 

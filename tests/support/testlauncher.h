@@ -3,7 +3,7 @@
 #include "platform/messageboxes.h"
 #include "platform/platform.h"
 #include "platform/platformerror.h"
-#include "platform/programs.h"
+#include "platform/programs/programs.h"
 #include "windows/windownames.h"
 
 #include <QByteArray>

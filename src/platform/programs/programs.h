@@ -34,6 +34,10 @@ public:
     void start(const QString &path, Running running, Failed failed) override;
 
 private:
+    // Each system's own half: programs_unix.cpp, programs_win.cpp.
+    void startNative(const QString &path, Running running, Failed failed);
+    void startWindowsProgram(const QString &path, bool bits32, Running running, Failed failed);
+
 #ifndef Q_OS_WIN
     std::unique_ptr<WineStarts> m_wine; // Windows programs on other systems
 #endif

@@ -1,7 +1,7 @@
 // Starting real Windows programs on Windows: the 32-bit stand-in under the names of the
 // minimizer and the game, and files that must not be started.
-#include "platform/programs.h"
-#include "platform/winstart.h"
+#include "platform/programs/programs.h"
+#include "platform/programs/createprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +38,7 @@ QList<Record> recordsIn(const QString &gameDir)
 }
 } // namespace
 
-class TestWinStart : public QObject
+class TestCreateProcess : public QObject
 {
     Q_OBJECT
 
@@ -182,7 +182,7 @@ private slots:
         if (!content.isEmpty())
             place(program, content);
 
-        const WinStart::Result result = WinStart::startMinimized(
+        const CreateProcessStart::Result result = CreateProcessStart::startMinimized(
             QDir::toNativeSeparators(program).toStdWString(), QDir::toNativeSeparators(m_dir->path()).toStdWString());
 
         QCOMPARE(result.error, error);
@@ -191,5 +191,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWinStart)
-#include "tst_winstart.moc"
+QTEST_GUILESS_MAIN(TestCreateProcess)
+#include "tst_createprocess.moc"

@@ -1,4 +1,4 @@
-#include "platform/programfile.h"
+#include "platform/programs/programfile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,17 +1,11 @@
-#include "platform/applicationfolder.h"
+#include "platform/startup/applicationfolder.h"
 
+#include "platform/nativepath.h"
 #include "platform/platformerror.h"
-
-#include <QCoreApplication>
-#include <QDir>
-
-#ifdef Q_OS_LINUX
-#include "platform/spawn.h"
 
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
-#endif
 
 namespace ApplicationFolder {
 
@@ -22,7 +16,6 @@ namespace {
 }
 } // namespace
 
-#ifdef Q_OS_LINUX
 // The executable's path as the kernel has it, in bytes: no decoding can lose a byte of it.
 QByteArray locate(const char *executable)
 {
@@ -39,7 +32,7 @@ QByteArray locate(const char *executable)
     }
     if (!path.startsWith('/'))
         notFound(QStringLiteral("no absolute path for the program"));
-    return folderOfNativePath(path);
+    return NativePath::folderOf(path);
 }
 
 QString enter(const char *executable)
@@ -56,23 +49,5 @@ QByteArray identity()
         folder.resize(folder.size() * 2);
     return QByteArray(folder.constData());
 }
-#else
-// Elsewhere Qt's own answer holds every name the system can give a folder.
-QString enter(const char *)
-{
-    const QString folder = QCoreApplication::applicationDirPath();
-    if (folder.isEmpty())
-        notFound(QStringLiteral("the system did not say where the program is"));
-    if (!QDir::setCurrent(folder))
-        notFound(QStringLiteral("%1 cannot be entered").arg(QDir::toNativeSeparators(folder)));
-    return QStringLiteral(".");
-}
-
-QByteArray identity()
-{
-    // File names are matched without regard to case there.
-    return QDir::currentPath().toCaseFolded().toUtf8();
-}
-#endif
 
 } // namespace ApplicationFolder

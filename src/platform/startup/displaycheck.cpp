@@ -1,4 +1,4 @@
-#include "platform/displaycheck.h"
+#include "platform/startup/displaycheck.h"
 
 #include <QList>
 #include <QString>

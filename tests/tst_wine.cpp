@@ -1,7 +1,7 @@
 // Windows programs on Linux: the `wine start` command the launcher builds, the prefix it
 // picks, and how a start is watched, against a stand-in for Wine (the real Wine runs in
 // tst_wineroad).
-#include "platform/winestart.h"
+#include "platform/programs/wine.h"
 #include "support/expectedtexts.h"
 
 #include <QDir>
@@ -56,7 +56,7 @@ QMap<QByteArray, QByteArrayList> readLog(const QString &path)
 }
 } // namespace
 
-class TestWineStart : public QObject
+class TestWine : public QObject
 {
     Q_OBJECT
 
@@ -320,5 +320,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWineStart)
-#include "tst_winestart.moc"
+QTEST_GUILESS_MAIN(TestWine)
+#include "tst_wine.moc"

@@ -1,4 +1,4 @@
-#include "platform/launcheronlyenvironment.h"
+#include "platform/startup/launcheronlyenvironment.h"
 
 #include <QtGlobal>
 

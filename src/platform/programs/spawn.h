@@ -17,10 +17,3 @@ struct SpawnRequest
 // Starts the program in a session of its own, so it outlives the launcher and whatever
 // terminal started it. Returns 0 and sets `pid`, or returns the errno of the failure.
 int spawnDetached(const SpawnRequest &request, pid_t *pid);
-
-// The folder part of `path`: "/" for a file at the root, "." for a bare name.
-QByteArray folderOfNativePath(const QByteArray &path);
-
-// The absolute path of `path` from its bytes: its folder resolved, its own name kept, so a
-// link keeps the name it was started by. Empty when the folder cannot be resolved.
-QByteArray absoluteNativePath(const QByteArray &path);

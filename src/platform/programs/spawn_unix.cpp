@@ -1,6 +1,5 @@
-#include "platform/spawn.h"
+#include "platform/programs/spawn.h"
 
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -56,21 +55,4 @@ int spawnDetached(const SpawnRequest &request, pid_t *pid)
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return error;
-}
-
-QByteArray folderOfNativePath(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-}
-
-QByteArray absoluteNativePath(const QByteArray &path)
-{
-    char resolved[PATH_MAX];
-    if (!::realpath(folderOfNativePath(path).constData(), resolved))
-        return {};
-    QByteArray result(resolved);
-    if (!result.endsWith('/'))
-        result += '/';
-    return result + path.mid(path.lastIndexOf('/') + 1);
 }

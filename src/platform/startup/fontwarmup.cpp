@@ -1,7 +1,7 @@
-#include "platform/fontwarmup.h"
+#include "platform/startup/fontwarmup.h"
 
 #ifdef ORVALET_FONTCONFIG
-#include "platform/applicationfolder.h"
+#include "platform/startup/applicationfolder.h"
 #include "platform/platformerror.h"
 
 #include <QFile>

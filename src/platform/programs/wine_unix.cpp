@@ -1,6 +1,7 @@
-#include "platform/winestart.h"
+#include "platform/programs/wine.h"
 
-#include "platform/spawn.h"
+#include "platform/nativepath.h"
+#include "platform/programs/spawn.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -81,14 +82,14 @@ QByteArray prefixOf(const QByteArray &folder)
             return candidate;
         if (candidate == "/" || candidate.isEmpty())
             return {};
-        candidate = folderOfNativePath(candidate);
+        candidate = NativePath::folderOf(candidate);
     }
 }
 
 Command commandFor(const QByteArray &program, const QByteArrayList &environment)
 {
     Command command;
-    command.folder = folderOfNativePath(program);
+    command.folder = NativePath::folderOf(program);
     const QByteArray wine = valueOf(environment, "WINE");
     command.argv = {wine.isEmpty() ? QByteArray("wine") : wine, "start", "/min", "/unix", program};
 
@@ -297,7 +298,7 @@ private:
 
 void WineStarts::start(const QString &path, bool bits32, Programs::Running running, Programs::Failed failed)
 {
-    const QByteArray program = absoluteNativePath(QFile::encodeName(path));
+    const QByteArray program = NativePath::absolute(QFile::encodeName(path));
     if (program.isEmpty()) {
         failed(QString());
         return;

@@ -4,7 +4,7 @@
 // Windows only; plain C++ in the interface so it stays apart from the toolkit.
 #include <string>
 
-namespace WinStart {
+namespace CreateProcessStart {
 
 struct Result
 {
@@ -16,4 +16,4 @@ struct Result
 // and does not wait for it.
 Result startMinimized(const std::wstring &path, const std::wstring &folder);
 
-} // namespace WinStart
+} // namespace CreateProcessStart

@@ -1,4 +1,4 @@
-#include "platform/winstart.h"
+#include "platform/programs/createprocess.h"
 
 #include <windows.h>
 
@@ -19,7 +19,7 @@ std::wstring systemText(DWORD error)
 }
 } // namespace
 
-namespace WinStart {
+namespace CreateProcessStart {
 
 Result startMinimized(const std::wstring &path, const std::wstring &folder)
 {
@@ -44,4 +44,4 @@ Result startMinimized(const std::wstring &path, const std::wstring &folder)
     return {};
 }
 
-} // namespace WinStart
+} // namespace CreateProcessStart

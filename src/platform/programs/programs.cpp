@@ -1,0 +1,22 @@
+#include "platform/programs/programs.h"
+
+#include "platform/programs/programfile.h"
+
+void DetachedPrograms::start(const QString &path, Running running, Failed failed)
+{
+    const ProgramFile::Info program = ProgramFile::inspect(path);
+    switch (program.kind) {
+    case ProgramFile::Kind::Missing:
+    case ProgramFile::Kind::NotAFile:
+    case ProgramFile::Kind::NotAProgram:
+        failed(QString());
+        return;
+    case ProgramFile::Kind::Native:
+        startNative(path, std::move(running), std::move(failed));
+        return;
+    case ProgramFile::Kind::Windows:
+        startWindowsProgram(path, program.machine == ProgramFile::Machine::X86, std::move(running),
+                            std::move(failed));
+        return;
+    }
+}

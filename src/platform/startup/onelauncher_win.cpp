@@ -1,0 +1,57 @@
+#include "platform/startup/onelauncher.h"
+
+#include <QDir>
+
+#include <windows.h>
+
+namespace {
+BOOL CALLBACK bringForward(HWND window, LPARAM pid)
+{
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == DWORD(pid) && IsWindowVisible(window)) {
+        if (IsIconic(window))
+            ShowWindow(window, SW_RESTORE);
+        SetForegroundWindow(window);
+    }
+    return TRUE;
+}
+} // namespace
+
+// A file in the player's temporary folder that only one launcher can open for writing; it
+// holds that launcher's process id, by which a later one finds its windows.
+bool OneLauncherPerFolder::claim()
+{
+    const QString path = QDir::toNativeSeparators(QDir::tempPath() + QStringLiteral("/orvalet-")
+                                                  + QString::fromLatin1(m_key) + QStringLiteral(".lock"));
+    const auto name = reinterpret_cast<const wchar_t *>(path.utf16());
+    HANDLE lock = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (lock != INVALID_HANDLE_VALUE) {
+        const DWORD pid = GetCurrentProcessId();
+        DWORD written = 0;
+        WriteFile(lock, &pid, sizeof pid, &written, nullptr);
+        SetEndOfFile(lock);
+        m_lock = lock;
+        return true;
+    }
+    if (GetLastError() != ERROR_SHARING_VIOLATION)
+        return true;
+    HANDLE held = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD pid = 0, read = 0;
+    if (held != INVALID_HANDLE_VALUE) {
+        ReadFile(held, &pid, sizeof pid, &read, nullptr);
+        CloseHandle(held);
+    }
+    if (read == sizeof pid)
+        EnumWindows(bringForward, LPARAM(pid));
+    return false;
+}
+
+void OneLauncherPerFolder::release()
+{
+    if (m_lock)
+        CloseHandle(HANDLE(m_lock));
+    m_lock = nullptr;
+}
