@@ -1,6 +1,7 @@
 #include "platform/startup/applicationfolder.h"
 #include "platform/startup/displaycheck.h"
 #include "platform/startup/fontwarmup.h"
+#include "platform/startup/inheritedsignals.h"
 #include "platform/startup/launcheronlyenvironment.h"
 #include "platform/startup/onelauncher.h"
 #include "platform/platform.h"
@@ -40,11 +41,14 @@ QIcon programIcon()
 
 // The start-up steps, in the order they must come:
 //  1. The display check, before the toolkit: without a display the toolkit aborts.
-//  2. The font thread, on the road that opens with a box, as early as can be.
-//  3. The launcher-only variables, set before the toolkit reads them.
-//  4. The toolkit, under the opening guard alone, so that only its own failure to open the
+//  2. The inherited signal dispositions reset, before any program is started.
+//  3. The launcher-only variables, set before any other thread runs (the font thread, the
+//     toolkit's own), since setenv may move the environment under another thread's getenv.
+//     The process keeps them and the programs it starts get the player's environment; on
+//     Windows, whose environment calls are locked, they are given back once the toolkit runs.
+//  4. The font thread, on the road that opens with a box, as early as can be.
+//  5. The toolkit, under the opening guard alone, so that only its own failure to open the
 //     display ends the launcher in one line.
-//  5. The launcher-only variables given back at once, before anything can start a program.
 //  6. The launcher's folder entered, before anything reads or writes a path: every path is
 //     relative to it.
 //  7. The folder claimed, after it is entered (the claim is keyed by it) and before any
@@ -59,11 +63,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", noDisplay.constData());
         return 1;
     }
-
-    // 2. With no settings to read, the launcher opens with a message box, which needs the
-    // fonts before it can show.
-    FontWarmUp::startUnlessReadable(VersionSetting::path(QString()));
-    // 3. Read by the toolkit as it starts.
+    // 2.
+    InheritedSignals::reset();
+    // 3.
     LauncherOnlyEnvironment launcherOnly{
         // Qt's own event loop rather than GLib's: its timers wake to the microsecond, not the
         // next millisecond, and it starts a little lighter.
@@ -71,12 +73,17 @@ int main(int argc, char *argv[])
         // The launcher has no text field: no input method to load and connect before it shows.
         {"QT_IM_MODULE", "none"},
     };
-    // 4.
+    const QByteArrayList playerEnvironment = launcherOnly.playerEnvironment();
+    // 4. With no settings to read, the launcher opens with a message box, which needs the
+    // fonts before it can show.
+    FontWarmUp::startUnlessReadable(VersionSetting::path(QString()));
+    // 5.
     std::optional<DisplayCheck::OpeningGuard> opening(std::in_place);
     QApplication app(argc, argv);
     opening.reset();
-    // 5.
-    launcherOnly.restore();
+#ifdef Q_OS_WIN
+    launcherOnly.restore(); // the system guards its environment: the started programs inherit it
+#endif
     // The launcher ends only where it means to, whichever of its windows is open.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());
@@ -97,7 +104,7 @@ int main(int argc, char *argv[])
 
     // 8.
     QtMessageBoxes messages;
-    DetachedPrograms programs;
+    DetachedPrograms programs(playerEnvironment);
     int status = 0;
     bool ended = false;
     Platform platform(AppInfo::forDirectory(folder), messages, programs, [&](int code) {

@@ -1,6 +1,7 @@
 // Starting real Windows programs on Windows: the 32-bit stand-in under the names of the
 // minimizer and the game, and files that must not be started.
 #include "platform/programs/programs.h"
+#include "platform/startup/launcheronlyenvironment.h"
 #include "platform/programs/createprocess.h"
 
 #include <QDir>
@@ -44,7 +45,7 @@ class TestCreateProcess : public QObject
 
 private:
     std::optional<QTemporaryDir> m_dir;
-    DetachedPrograms m_programs;
+    DetachedPrograms m_programs{LauncherOnlyEnvironment{}.playerEnvironment()};
 
     QByteArray standin() const
     {

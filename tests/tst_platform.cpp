@@ -29,7 +29,7 @@ class TestPlatform : public QObject
 
 private:
     std::optional<QTemporaryDir> m_dir;
-    DetachedPrograms m_programs;
+    DetachedPrograms m_programs{LauncherOnlyEnvironment{}.playerEnvironment()};
 
     QString logOf(const QString &gameDir) const
     {
@@ -199,6 +199,16 @@ private slots:
             qunsetenv(name);
         LauncherOnlyEnvironment launcherOnly{{name, "1"}};
         QCOMPARE(qgetenv(name), QByteArray("1"));
+
+        // The programs' environment has the player's value, and the launcher keeps its own.
+        QByteArrayList entries;
+        for (const QByteArray &entry : launcherOnly.playerEnvironment()) {
+            if (entry.startsWith(QByteArray(name) + '='))
+                entries << entry;
+        }
+        QCOMPARE(entries, before ? QByteArrayList{QByteArray(name) + '=' + *before} : QByteArrayList());
+        QCOMPARE(qgetenv(name), QByteArray("1"));
+
         launcherOnly.restore();
         QCOMPARE(qEnvironmentVariableIsSet(name), bool(before));
         QCOMPARE(qgetenv(name), before.value_or(QByteArray()));

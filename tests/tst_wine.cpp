@@ -8,11 +8,16 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <unistd.h>
@@ -29,6 +34,20 @@ void makePrefix(const QString &folder)
 }
 
 QByteArray bytes(const QString &path) { return QFile::encodeName(path); }
+
+// The test's own environment with `changes` made to it: a null value unsets the name.
+QByteArrayList launcherEnvironment(const QList<QPair<QByteArray, QByteArray>> &changes)
+{
+    QByteArrayList environment;
+    for (const QString &entry : QProcessEnvironment::systemEnvironment().toStringList())
+        environment << QFile::encodeName(entry);
+    for (const auto &[name, value] : changes) {
+        environment.removeIf([&](const QByteArray &entry) { return entry.startsWith(name + '='); });
+        if (!value.isNull())
+            environment << name + '=' + value;
+    }
+    return environment;
+}
 
 // The entries of NAME, as NAME=value.
 QByteArrayList entriesOf(const QByteArrayList &environment, const QByteArray &name)
@@ -63,6 +82,31 @@ class TestWine : public QObject
 private:
     std::optional<QTemporaryDir> m_dir;
     QString m_game;
+
+    // A file under the scratch folder, "path=kind": an ELF program of either class, a script,
+    // or a link ("link:TARGET").
+    void place(const QString &spec)
+    {
+        const QString path = m_dir->filePath(spec.section(QLatin1Char('='), 0, 0));
+        const QString kind = spec.section(QLatin1Char('='), 1);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        if (kind.startsWith(QLatin1String("link:"))) {
+            QVERIFY(QFile::link(kind.mid(5), path));
+            return;
+        }
+        QByteArray content = kind == QLatin1String("script") ? QByteArray("#!/bin/sh\nexit 0\n")
+                                                             : QByteArray("\x7f" "ELF") + char(kind == QLatin1String("elf32") ? 1 : 2);
+        writeScript(path, content);
+    }
+    static void writeScript(const QString &path, const QByteArray &content)
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content.startsWith("\x7f") || content.startsWith("#!") ? content : "#!/bin/sh\n" + content);
+        file.close();
+        QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser));
+    }
 
 private slots:
     // Each test starts from a scratch folder holding an empty game folder whose name has
@@ -201,67 +245,120 @@ private slots:
         QCOMPARE(Wine::prefixOf(bytes(prefix + QStringLiteral("/drive_c/Zelk"))), QByteArray());
     }
 
-    void aStartIsWatchedUntilTheProgramRuns_data()
+    void whetherAWineRuns32BitProgramsIsToldByItsLoaders_data()
+    {
+        QTest::addColumn<QStringList>("files"); // under the scratch folder: "path=kind", kind elf32, elf64, script, link:TARGET
+        QTest::addColumn<QString>("wine");
+        QTest::addColumn<bool>("runs32Bit");
+        QTest::newRow("a 32-bit loader")
+            << QStringList{"bin/wine=elf32"} << "bin/wine" << true;
+        QTest::newRow("a 64-bit loader with the 32-bit one beside it")
+            << QStringList{"bin/wine64=elf64", "bin/wine=elf32"} << "bin/wine64" << true;
+        QTest::newRow("a 64-bit loader alone")
+            << QStringList{"bin/wine64=elf64"} << "bin/wine64" << false;
+        QTest::newRow("a 64-bit loader whose 32-bit one is no program")
+            << QStringList{"bin/wine64=elf64", "bin/wine=link:/dev/null"} << "bin/wine64" << false;
+        QTest::newRow("a link to a 64-bit loader, judged where the loader lies")
+            << QStringList{"opt/bin/wine64=elf64", "opt/bin/wine=elf32", "bin/wine=link:../opt/bin/wine64"}
+            << "bin/wine" << true;
+        QTest::newRow("a script in front of an installed Wine with its 32-bit part")
+            << QStringList{"bin/wine=script", "lib/wine/wine64=elf64", "lib/wine/wine=elf32"} << "bin/wine" << true;
+        QTest::newRow("a script in front of an installed Wine without it")
+            << QStringList{"bin/wine=script", "lib/wine/wine64=elf64"} << "bin/wine" << false;
+        QTest::newRow("a script of the player's own is trusted")
+            << QStringList{"bin/my-wine=script"} << "bin/my-wine" << true;
+        QTest::newRow("no Wine at all")
+            << QStringList{} << "bin/wine" << false;
+    }
+    void whetherAWineRuns32BitProgramsIsToldByItsLoaders()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, wine);
+        QFETCH(bool, runs32Bit);
+        for (const QString &file : files)
+            place(file);
+        QCOMPARE(Wine::runs32BitPrograms(bytes(m_dir->filePath(wine))), runs32Bit);
+    }
+
+    void aStartHasStartedOnceWineStartReturnsZero_data()
     {
         QTest::addColumn<QByteArray>("does");   // what the stand-in for Wine does
+        QTest::addColumn<QString>("wine");      // which Wine: plain, wrapper, no32bit, with32bit
         QTest::addColumn<bool>("bits32");
-        QTest::addColumn<bool>("already");      // one instance runs before the start
         QTest::addColumn<bool>("running");      // reported running
         QTest::addColumn<QString>("reason");    // empty: no failure follows
+        QTest::addColumn<QByteArray>("prefix"); // the WINEPREFIX Wine ran with; null: not run at all
+        QTest::addColumn<bool>("already");      // a program of the same name runs before the start
         const QString noWine32 = Expected::no32BitWine(QStringLiteral("Probe.exe"));
-        QTest::newRow("wine start returns and the program runs")
-            << QByteArray("run") << true << false << true << QString();
-        QTest::newRow("a 32-bit program that dies as soon as Wine started it")
-            << QByteArray("brief") << true << false << true << noWine32;
-        QTest::newRow("a 32-bit program that Wine started without running it")
-            << QByteArray("nothing") << true << false << false << noWine32;
-        QTest::newRow("a 64-bit program that Wine started without running it")
-            << QByteArray("nothing") << false << false << false << QStringLiteral("Probe.exe did not start in Wine.");
-        QTest::newRow("a second instance that ends at once while the first runs on")
-            << QByteArray("brief") << true << true << true << QString();
+        QTest::newRow("wine start returns 0: the program has started")
+            << QByteArray("run") << "plain" << true << true << QString() << QByteArray("<unset>") << false;
+        QTest::newRow("a wrapper of the player's own that picks its own prefix")
+            << QByteArray("run") << "wrapper" << true << true << QString() << QByteArray("/wrapper's/prefix") << false;
+        QTest::newRow("a 32-bit program and an installed Wine without its 32-bit part: never started")
+            << QByteArray("run") << "no32bit" << true << false << noWine32 << QByteArray() << false;
+        QTest::newRow("the same, while a program of the same name runs from an earlier start")
+            << QByteArray("run") << "no32bit" << true << false << noWine32 << QByteArray() << true;
+        QTest::newRow("a 64-bit program and the same Wine: started")
+            << QByteArray("run") << "no32bit" << false << true << QString() << QByteArray("<unset>") << false;
+        QTest::newRow("a 32-bit program and a Wine with its 32-bit part: started")
+            << QByteArray("run") << "with32bit" << true << true << QString() << QByteArray("<unset>") << false;
         QTest::newRow("wine start fails")
-            << QByteArray("fail") << true << false << false << QStringLiteral("Wine could not start Probe.exe (status 3).");
+            << QByteArray("fail") << "plain" << true << false << QStringLiteral("Wine could not start Probe.exe (status 3).")
+            << QByteArray("<unset>") << false;
         QTest::newRow("wine start never returns")
-            << QByteArray("hang") << true << false << false << QStringLiteral("Wine did not start Probe.exe within 0.5 seconds.");
+            << QByteArray("hang") << "plain" << true << false
+            << QStringLiteral("Wine did not start Probe.exe within 0.5 seconds.") << QByteArray("<unset>") << false;
     }
-    void aStartIsWatchedUntilTheProgramRuns()
+    void aStartHasStartedOnceWineStartReturnsZero()
     {
         QFETCH(QByteArray, does);
+        QFETCH(QString, wine);
         QFETCH(bool, bits32);
-        QFETCH(bool, already);
         QFETCH(bool, running);
         QFETCH(QString, reason);
-        // The program as Wine runs it (a name no other test's program has): a process named
-        // after its file, a Wine loader underneath.
-        const QString loader = m_dir->path() + QStringLiteral("/wine-loader");
-        const QString named = m_dir->path() + QStringLiteral("/Probe.exe");
-        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), loader));
-        QVERIFY(QFile::link(loader, named));
+        QFETCH(QByteArray, prefix);
+        QFETCH(bool, already);
+        QString winePath = QStringLiteral(FAKEWINE_SCRIPT);
+        if (wine == QLatin1String("wrapper")) {
+            winePath = m_dir->filePath(QStringLiteral("my-wine"));
+            writeScript(winePath, "export WINEPREFIX=\"/wrapper's/prefix\"\nexec " FAKEWINE_SCRIPT " \"$@\"\n");
+        } else if (wine != QLatin1String("plain")) {
+            // An installed Wine: its script in bin/, its loaders in lib/wine/.
+            winePath = m_dir->filePath(QStringLiteral("bin/wine"));
+            place(QStringLiteral("lib/wine/wine64=elf64"));
+            if (wine == QLatin1String("with32bit"))
+                place(QStringLiteral("lib/wine/wine=elf32"));
+            writeScript(winePath, "exec " FAKEWINE_SCRIPT " \"$@\"\n");
+        }
         const QString log = m_dir->path() + QStringLiteral("/wine.log");
         // A descriptor the launcher holds open without close-on-exec: no program may keep it.
         const int stray = ::open("/dev/null", O_RDONLY);
         QVERIFY(stray > 2);
-        qputenv("WINE", FAKEWINE_SCRIPT);
-        qputenv("FAKEWINE_DOES", does);
-        qputenv("FAKEWINE_LOG", bytes(log));
-        qputenv("FAKEWINE_PROGRAM", bytes(named));
-        qputenv("FAKEWINE_CHECK_FD", QByteArray::number(stray));
-        qunsetenv("WINEDEBUG");
-        qunsetenv("WINEPREFIX");
-        const QString program = m_game + QStringLiteral("/Probe.exe");
-        qint64 first = 0;
-        if (already)
-            QVERIFY(QProcess::startDetached(named, {QStringLiteral("30")}, QString(), &first));
+        const QByteArrayList environment = launcherEnvironment({
+            {"WINE", bytes(winePath)}, {"FAKEWINE_DOES", does}, {"FAKEWINE_LOG", bytes(log)},
+            {"FAKEWINE_CHECK_FD", QByteArray::number(stray)}, {"WINEDEBUG", {}}, {"WINEPREFIX", {}}});
 
-        WineStarts starts(500);
+        qint64 earlier = 0;
+        if (already) {
+            const QString named = m_dir->filePath(QStringLiteral("Probe.exe"));
+            QVERIFY(QFile::link(QStringLiteral("/bin/sleep"), named));
+            QVERIFY(QProcess::startDetached(named, {QStringLiteral("30")}, QString(), &earlier));
+        }
+        const auto endEarlier = qScopeGuard([earlier] {
+            if (earlier)
+                ::kill(pid_t(earlier), SIGTERM);
+        });
+
+        WineStarts starts(environment, 500);
         QStringList reports;
-        starts.start(program, bits32, [&] { reports << QStringLiteral("running"); },
+        starts.start(m_game + QStringLiteral("/Probe.exe"), bits32, [&] { reports << QStringLiteral("running"); },
                      [&](const QString &why) { reports << why; });
         ::close(stray);
-        QVERIFY2(reports.isEmpty(), "reported before wine start had returned");
-        // Long enough for the program to be seen and to live on, or for the start to fail.
+        if (!prefix.isNull())
+            QVERIFY2(reports.isEmpty(), "reported before wine start had returned");
         QTRY_VERIFY_WITH_TIMEOUT(reports.size() == int(running) + int(!reason.isEmpty()), 5000);
-        QTest::qWait(700);
+        // Nothing follows a report.
+        QTest::qWait(100);
 
         QStringList expected;
         if (running)
@@ -270,10 +367,10 @@ private slots:
             expected << reason;
         QCOMPARE(reports, expected);
         const auto fields = readLog(log);
-        if (does == "run")
-            ::kill(pid_t(fields.value("program").value(0).toInt()), SIGTERM);
-        if (first)
-            ::kill(pid_t(first), SIGTERM);
+        if (prefix.isNull()) {
+            QVERIFY2(!QFile::exists(log), "Wine was run");
+            return;
+        }
         // Run from an argument list in the program's folder, with nothing of the launcher's.
         QCOMPARE(fields.value("cwd"), QByteArrayList{bytes(m_game)});
         QCOMPARE(fields.value("stdin"), QByteArrayList{"/dev/null"});
@@ -281,7 +378,7 @@ private slots:
         QCOMPARE(fields.value("stderr"), QByteArrayList{"/dev/null"});
         QCOMPARE(fields.value("inherited"), QByteArrayList{"none"});
         QCOMPARE(fields.value("WINEDEBUG"), QByteArrayList{"-all"});
-        QCOMPARE(fields.value("WINEPREFIX"), QByteArrayList{"<unset>"});
+        QCOMPARE(fields.value("WINEPREFIX"), QByteArrayList{prefix});
         if (does == "hang") {
             // Ended, not left behind.
             const QByteArray pid = fields.value("pid").value(0);
@@ -289,14 +386,25 @@ private slots:
         }
     }
 
+    void aStartThatCannotBeMadeSaysWhy()
+    {
+        // One entry longer than the system passes to a program: the spawn itself fails.
+        const QByteArrayList environment = launcherEnvironment(
+            {{"WINE", FAKEWINE_SCRIPT}, {"ORVALET_TEST_HUGE", QByteArray(200 * 1024, 'x')}});
+        std::optional<QString> failed;
+        WineStarts starts(environment);
+        starts.start(m_game + QStringLiteral("/Probe.exe"), false, [] { QFAIL("reported running"); },
+                     [&](const QString &why) { failed = why; });
+        QCOMPARE(failed, QStringLiteral("Wine could not be run for Probe.exe (%1).")
+                             .arg(QString::fromLocal8Bit(std::strerror(E2BIG))));
+    }
+
     void theArgumentsReachWineExactly()
     {
         const QString log = m_dir->path() + QStringLiteral("/wine.log");
-        qputenv("WINE", FAKEWINE_SCRIPT);
-        qputenv("FAKEWINE_DOES", "fail");
-        qputenv("FAKEWINE_LOG", bytes(log));
         std::optional<QString> failed;
-        WineStarts starts;
+        WineStarts starts(launcherEnvironment({{"WINE", FAKEWINE_SCRIPT}, {"FAKEWINE_DOES", "fail"},
+                                               {"FAKEWINE_LOG", bytes(log)}}));
         // A relative path is made absolute; a name with `$(…)` and quotes stays a name.
         const QString folder = QStringLiteral("it's $(touch x) \"q\"");
         QVERIFY(QDir().mkpath(m_game + QLatin1Char('/') + folder));
@@ -311,9 +419,8 @@ private slots:
 
     void noWineIsSaidAtOnce()
     {
-        qputenv("WINE", bytes(m_dir->path() + QStringLiteral("/no/wine")));
         std::optional<QString> failed;
-        WineStarts starts;
+        WineStarts starts(launcherEnvironment({{"WINE", bytes(m_dir->path() + QStringLiteral("/no/wine"))}}));
         starts.start(m_game + QStringLiteral("/Probe.exe"), true, [] { QFAIL("reported running"); },
                      [&](const QString &why) { failed = why; });
         QCOMPARE(failed, Expected::needsWine(QStringLiteral("Probe.exe")));

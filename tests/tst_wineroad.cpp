@@ -259,6 +259,44 @@ private slots:
         QVERIFY(!QFile::exists(m_scratch->filePath(QStringLiteral("home/.wine"))));
     }
 
+    void theLaunchWorksHoweverWineOrTheLauncherWasStarted_data()
+    {
+        QTest::addColumn<bool>("wrapper");       // WINE names a script that picks its own prefix
+        QTest::addColumn<bool>("ignoringParent"); // the launcher's parent ignores SIGCHLD
+        QTest::newRow("WINE names a wrapper of the player's own that picks the prefix") << true << false;
+        QTest::newRow("the launcher's parent ignores SIGCHLD, which a program inherits") << false << true;
+    }
+    void theLaunchWorksHoweverWineOrTheLauncherWasStarted()
+    {
+        QFETCH(bool, wrapper);
+        QFETCH(bool, ignoringParent);
+        QProcessEnvironment env = m_env;
+        if (wrapper) {
+            const QString script = m_scratch->filePath(QStringLiteral("my-wine"));
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\nexport WINEPREFIX='" + QFile::encodeName(m_prefix) + "'\nexec wine \"$@\"\n");
+            file.close();
+            QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
+            env.insert(QStringLiteral("WINE"), script);
+            env.remove(QStringLiteral("WINEPREFIX"));
+        }
+        QStringList parent;
+        if (ignoringParent)
+            parent = QStringList{QStringLiteral("perl"), QStringLiteral("-e"),
+                                 QStringLiteral("$SIG{CHLD} = 'IGNORE'; exec { $ARGV[0] } @ARGV or die")};
+        launch(env, parent);
+        QVERIFY(clickYes());
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+        const QList<Start> s = starts();
+        QCOMPARE(s.size(), 2);
+        QCOMPARE(s[0].program, QStringLiteral("DATA_2.zlk"));
+        QCOMPARE(s[1].program, QStringLiteral("VEVEDA.exe"));
+        QCOMPARE(wineProcesses(QStringLiteral("DATA_2.zlk"), m_prefix).size(), 1);
+        QCOMPARE(wineProcesses(QStringLiteral("VEVEDA.exe"), m_prefix).size(), 1);
+    }
+
     void withoutWineTheBoxSaysSoAndTheLauncherEnds()
     {
         QProcessEnvironment env = m_env;

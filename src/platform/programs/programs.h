@@ -1,5 +1,6 @@
 #pragma once
 // Starting the outside programs, behind an interface so tests can record the starts.
+#include <QByteArrayList>
 #include <QString>
 
 #include <functional>
@@ -29,7 +30,9 @@ class WineStarts;
 class DetachedPrograms final : public Programs
 {
 public:
-    DetachedPrograms();
+    // `environment` (NAME=value entries) is what the programs start with on POSIX systems;
+    // on Windows they inherit the launcher's own.
+    explicit DetachedPrograms(QByteArrayList environment);
     ~DetachedPrograms() override;
     void start(const QString &path, Running running, Failed failed) override;
 
@@ -39,6 +42,7 @@ private:
     void startWindowsProgram(const QString &path, bool bits32, Running running, Failed failed);
 
 #ifndef Q_OS_WIN
+    QByteArrayList m_environment;
     std::unique_ptr<WineStarts> m_wine; // Windows programs on other systems
 #endif
 };

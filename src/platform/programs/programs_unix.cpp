@@ -6,7 +6,10 @@
 
 #include <QFile>
 
-DetachedPrograms::DetachedPrograms() : m_wine(std::make_unique<WineStarts>()) {}
+DetachedPrograms::DetachedPrograms(QByteArrayList environment)
+    : m_environment(environment), m_wine(std::make_unique<WineStarts>(std::move(environment)))
+{
+}
 DetachedPrograms::~DetachedPrograms() = default;
 
 // From the path's bytes: the launcher's folder may have a name that Qt cannot decode.
@@ -16,6 +19,7 @@ void DetachedPrograms::startNative(const QString &path, Running running, Failed 
     SpawnRequest request;
     request.argv = {program};
     request.folder = NativePath::folderOf(program);
+    request.environment = &m_environment;
     pid_t pid = 0;
     if (!program.isEmpty() && spawnDetached(request, &pid) == 0)
         running();

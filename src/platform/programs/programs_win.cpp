@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-DetachedPrograms::DetachedPrograms() = default;
+DetachedPrograms::DetachedPrograms(QByteArrayList) {}
 DetachedPrograms::~DetachedPrograms() = default;
 
 void DetachedPrograms::startNative(const QString &, Running, Failed failed)

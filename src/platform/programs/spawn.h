@@ -9,7 +9,6 @@ struct SpawnRequest
 {
     QByteArrayList argv;        // argv[0] is the program
     QByteArray folder;          // the working folder
-    bool searchPath = false;    // look argv[0] up in PATH when it has no slash
     bool quiet = false;         // standard input and output on /dev/null, no other descriptor inherited
     const QByteArrayList *environment = nullptr; // NAME=value entries; null: the launcher's own
 };

@@ -49,9 +49,7 @@ int spawnDetached(const SpawnRequest &request, pid_t *pid)
     if (request.environment)
         environment = pointers(*request.environment);
     char *const *envp = request.environment ? environment.data() : environ;
-    const int error = request.searchPath
-        ? posix_spawnp(pid, argv[0], &actions, &attributes, argv.data(), envp)
-        : posix_spawn(pid, argv[0], &actions, &attributes, argv.data(), envp);
+    const int error = posix_spawn(pid, argv[0], &actions, &attributes, argv.data(), envp);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return error;

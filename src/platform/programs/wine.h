@@ -35,21 +35,34 @@ struct Command
 // character type where the path has UTF-8 letters outside ASCII and the locale is another.
 Command commandFor(const QByteArray &program, const QByteArrayList &environment);
 
+// The program that `name` starts: `name` itself when it has a slash, else the first of that
+// name in the folders of `path` (a PATH value). Empty when there is none to run.
+QByteArray locate(const QByteArray &name, const QByteArray &path);
+
+// Whether the Wine at `wine` (a located program) runs 32-bit programs. `wine start` of a 32-bit
+// program returns 0 even where the 32-bit part is missing and nothing runs, so this is asked
+// before the start. A 64-bit loader hands 32-bit programs to the 32-bit `wine` beside it; a
+// script in front of an installed Wine (bin/ beside lib/wine/) to the one in lib/wine/. Of a
+// script of the player's own nothing can be told: it is trusted.
+bool runs32BitPrograms(const QByteArray &wine);
+
 } // namespace Wine
 
 // The starts through Wine under way, each watched from the event loop until its `wine start`
-// has returned and the program is seen running.
+// has returned.
 class WineStarts final : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit WineStarts(int limitMs = Wine::startLimitMs) : m_limitMs(limitMs) {}
+    // `environment` (NAME=value entries) is the one the programs start with.
+    explicit WineStarts(QByteArrayList environment, int limitMs = Wine::startLimitMs)
+        : m_environment(std::move(environment)), m_limitMs(limitMs) {}
 
-    // `bits32`: the program is a 32-bit one, which a Wine without its 32-bit part starts
-    // without a word and without running it.
+    // `bits32`: the program is a 32-bit one, which needs Wine's 32-bit part.
     void start(const QString &path, bool bits32, Programs::Running running, Programs::Failed failed);
 
 private:
+    QByteArrayList m_environment;
     int m_limitMs;
 };

@@ -3,9 +3,7 @@
 #include "platform/nativepath.h"
 #include "platform/programs/spawn.h"
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -13,15 +11,11 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace Wine {
 
@@ -108,81 +102,91 @@ Command commandFor(const QByteArray &program, const QByteArrayList &environment)
     return command;
 }
 
+QByteArray locate(const QByteArray &name, const QByteArray &path)
+{
+    const auto runnable = [](const QByteArray &file) {
+        return hasKind(file, S_IFREG) && ::access(file.constData(), X_OK) == 0;
+    };
+    if (name.contains('/'))
+        return runnable(name) ? name : QByteArray();
+    // As the C library searches where PATH is unset.
+    for (const QByteArray &folder : (path.isNull() ? QByteArray("/bin:/usr/bin") : path).split(':')) {
+        const QByteArray candidate = (folder.isEmpty() ? QByteArray(".") : folder) + '/' + name;
+        if (runnable(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+namespace {
+enum class Header { Other, Elf32, Elf64, Script };
+
+// A regular file the system may run, by its first bytes.
+Header headerOf(const QByteArray &path)
+{
+    if (!hasKind(path, S_IFREG) || ::access(path.constData(), X_OK) != 0)
+        return Header::Other;
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return Header::Other;
+    const QByteArray head = file.read(5);
+    if (head.startsWith("#!"))
+        return Header::Script;
+    if (head.size() == 5 && head.startsWith("\x7f" "ELF"))
+        return head[4] == 1 ? Header::Elf32 : head[4] == 2 ? Header::Elf64 : Header::Other;
+    return Header::Other;
+}
+} // namespace
+
+bool runs32BitPrograms(const QByteArray &wine)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(wine.constData(), resolved))
+        return false;
+    const QByteArray real(resolved);
+    const QByteArray folder = NativePath::folderOf(real);
+    switch (headerOf(real)) {
+    case Header::Elf32:
+        return true;
+    case Header::Elf64:
+        return headerOf(folder + "/wine") == Header::Elf32;
+    case Header::Script:
+        if (hasKind(folder + "/../lib/wine/wine64", S_IFREG))
+            return headerOf(folder + "/../lib/wine/wine") == Header::Elf32;
+        return true;
+    case Header::Other:
+        break;
+    }
+    return false;
+}
+
 } // namespace Wine
 
 namespace {
-// Wine names each program's process after its file; the system keeps the first 15 bytes.
-constexpr int commLength = 15;
-// How long a program may take to be seen running once `wine start` has returned, and how
-// long it must then live on: where Wine cannot run it, its process dies within milliseconds.
-constexpr int seenWithinMs = 1000;
-constexpr int settleMs = 500;
-constexpr int lookEveryMs = 20;
-
-// The live Wine processes of this user named `name` that run in `prefix` (null: Wine's default).
-QSet<pid_t> wineProcessesNamed(const QByteArray &name, const QByteArray &prefix)
-{
-    QSet<pid_t> found;
-    DIR *proc = ::opendir("/proc");
-    if (!proc)
-        return found;
-    const QByteArray comm = name.left(commLength);
-    while (const dirent *entry = ::readdir(proc)) {
-        char *end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0')
-            continue;
-        const QByteArray dir = QByteArray("/proc/") + entry->d_name;
-        struct stat s;
-        if (::stat(dir.constData(), &s) != 0 || s.st_uid != ::geteuid())
-            continue;
-        QFile statFile(QString::fromLatin1(dir + "/stat"));
-        if (!statFile.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state …": a program that has already ended is Z or X.
-        const QByteArray stat = statFile.readAll();
-        const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
-        const QByteArray state = stat.mid(close + 2, 1);
-        if (open < 0 || stat.mid(open + 1, close - open - 1) != comm || state == "Z" || state == "X")
-            continue;
-        char exe[PATH_MAX];
-        const ssize_t n = ::readlink((dir + "/exe").constData(), exe, sizeof exe - 1);
-        if (n <= 0)
-            continue;
-        const QByteArray loader(exe, n);
-        if (!loader.mid(loader.lastIndexOf('/') + 1).startsWith("wine"))
-            continue;
-        QFile environFile(QString::fromLatin1(dir + "/environ"));
-        if (environFile.open(QIODevice::ReadOnly)
-            && Wine::valueOf(environFile.readAll().split('\0'), "WINEPREFIX") == prefix)
-            found.insert(pid_t(pid));
-    }
-    ::closedir(proc);
-    return found;
-}
-
-QByteArrayList launcherEnvironment()
-{
-    QByteArrayList result;
-    for (char **entry = environ; *entry; ++entry)
-        result << QByteArray(*entry);
-    return result;
-}
-
 QString needsWine(const QString &name)
 {
     return QStringLiteral("%1 is a Windows program; starting it needs Wine (packages wine, and wine32 "
                           "for 32-bit programs), or set WINE.").arg(name);
 }
 
-// One `wine start`, from its spawn until the program runs or the start has failed.
+QString no32BitWine(const QString &name)
+{
+    return QStringLiteral("%1 is a 32-bit Windows program and did not start: the Wine in use cannot run "
+                          "32-bit programs (package wine32).").arg(name);
+}
+
+// One `wine start`, from its spawn to its end. Its life, and the time each step counts from:
+//   Starting  spawned; `wine start` has until startDeadline, counted from the spawn.
+//   Started   it returned 0: the program runs, as far as Wine can tell ("running" is reported;
+//             the launcher's next step counts from here).
+//   Failed    it returned another status, ended by a signal, or met the deadline (then it is
+//             killed, and reaped once it has gone).
 class WineStart final : public QObject
 {
 public:
-    WineStart(pid_t pid, const QByteArray &name, const QByteArray &prefix, bool bits32, int limitMs,
-              Programs::Running running, Programs::Failed failed, QObject *parent)
-        : QObject(parent), m_pid(pid), m_name(name), m_prefix(prefix), m_bits32(bits32),
-          m_running(std::move(running)), m_failed(std::move(failed))
+    WineStart(pid_t pid, const QByteArray &name, int startDeadlineMs, Programs::Running running,
+              Programs::Failed failed, QObject *parent)
+        : QObject(parent), m_pid(pid), m_name(name), m_running(std::move(running)), m_failed(std::move(failed))
     {
         // A pidfd turns readable when the process ends; where the kernel has none, look now and then.
         m_pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
@@ -194,14 +198,14 @@ public:
             connect(m_poll, &QTimer::timeout, this, &WineStart::reap);
             m_poll->start(5);
         }
-        m_limit = new QTimer(this);
-        m_limit->setSingleShot(true);
-        connect(m_limit, &QTimer::timeout, this, [this, limitMs] {
+        m_startDeadline = new QTimer(this);
+        m_startDeadline->setSingleShot(true);
+        connect(m_startDeadline, &QTimer::timeout, this, [this, startDeadlineMs] {
             ::kill(m_pid, SIGKILL);
             fail(QStringLiteral("Wine did not start %1 within %2 seconds.")
-                     .arg(displayName(), QString::number(limitMs / 1000.0)));
+                     .arg(displayName(), QString::number(startDeadlineMs / 1000.0)));
         });
-        m_limit->start(limitMs);
+        m_startDeadline->start(startDeadlineMs);
     }
     ~WineStart() override
     {
@@ -210,6 +214,8 @@ public:
     }
 
 private:
+    enum class State { Starting, Started, Failed };
+
     QString displayName() const { return QFile::decodeName(m_name); }
 
     void reap()
@@ -222,77 +228,39 @@ private:
             m_notifier->setEnabled(false);
         if (m_poll)
             m_poll->stop();
-        m_limit->stop();
-        if (m_done) {
-            deleteLater();
-            return;
-        }
-        if (result < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            const QString how = result < 0 ? QString::fromLocal8Bit(std::strerror(errno))
-                : WIFEXITED(status) ? QStringLiteral("status %1").arg(WEXITSTATUS(status))
-                                    : QStringLiteral("signal %1").arg(WTERMSIG(status));
-            fail(QStringLiteral("Wine could not start %1 (%2).").arg(displayName(), how));
-            deleteLater();
-            return;
-        }
-        m_returned.start();
-        lookForProgram();
-    }
-
-    // `wine start` returns 0 also where nothing runs (a 32-bit program and a Wine without its
-    // 32-bit part: the process starts and dies at once), so the program must be seen, and
-    // seen to live on. It counts as running from the first sight, so that the steps keep
-    // counting from the return of `wine start`. One already running in the prefix counts: a
-    // program that allows one instance ends its second at once.
-    void lookForProgram()
-    {
-        const bool live = !wineProcessesNamed(m_name, m_prefix).isEmpty();
-        if (live && !m_seen) {
-            m_seen = true;
-            report(std::move(m_running));
-        }
-        if (m_seen && !live) {
-            fail(notRunning());
-        } else if (m_returned.elapsed() < (m_seen ? settleMs : seenWithinMs)) {
-            QTimer::singleShot(lookEveryMs, this, &WineStart::lookForProgram);
-            return;
-        } else if (!m_seen) {
-            fail(notRunning());
+        m_startDeadline->stop();
+        if (m_state == State::Starting) {
+            if (result > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+                m_state = State::Started;
+                report(std::move(m_running));
+            } else {
+                const QString how = result < 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                    : WIFEXITED(status) ? QStringLiteral("status %1").arg(WEXITSTATUS(status))
+                                        : QStringLiteral("signal %1").arg(WTERMSIG(status));
+                fail(QStringLiteral("Wine could not start %1 (%2).").arg(displayName(), how));
+            }
         }
         deleteLater();
-    }
-    QString notRunning() const
-    {
-        return m_bits32 ? QStringLiteral("%1 is a 32-bit Windows program and did not start: the Wine in use "
-                                         "cannot run 32-bit programs (package wine32).").arg(displayName())
-                        : QStringLiteral("%1 did not start in Wine.").arg(displayName());
     }
 
     void fail(const QString &reason)
     {
+        m_state = State::Failed;
         report([failed = std::move(m_failed), reason] { failed(reason); });
     }
     // From the event loop, in the long-lived parent: a report may open a modal box, in whose
     // loop this watcher ends.
-    void report(std::function<void()> call)
-    {
-        m_done = true;
-        QTimer::singleShot(0, parent(), std::move(call));
-    }
+    void report(std::function<void()> call) { QTimer::singleShot(0, parent(), std::move(call)); }
 
+    State m_state = State::Starting;
     pid_t m_pid;
     int m_pidfd = -1;
     QSocketNotifier *m_notifier = nullptr;
     QTimer *m_poll = nullptr;
-    QTimer *m_limit;
+    QTimer *m_startDeadline;
     QByteArray m_name;
-    QByteArray m_prefix;
-    bool m_bits32;
     Programs::Running m_running;
     Programs::Failed m_failed;
-    QElapsedTimer m_returned;
-    bool m_seen = false;
-    bool m_done = false;
 };
 } // namespace
 
@@ -303,20 +271,30 @@ void WineStarts::start(const QString &path, bool bits32, Programs::Running runni
         failed(QString());
         return;
     }
-    const Wine::Command command = Wine::commandFor(program, launcherEnvironment());
-    const QByteArray name = program.mid(program.lastIndexOf('/') + 1);
-    const QByteArray prefix = Wine::valueOf(command.environment, "WINEPREFIX");
+    const QString name = QFile::decodeName(program.mid(program.lastIndexOf('/') + 1));
+    Wine::Command command = Wine::commandFor(program, m_environment);
+    const QByteArray wine = Wine::locate(command.argv.first(), Wine::valueOf(command.environment, "PATH"));
+    if (wine.isEmpty()) {
+        failed(needsWine(name));
+        return;
+    }
+    if (bits32 && !Wine::runs32BitPrograms(wine)) {
+        failed(no32BitWine(name));
+        return;
+    }
 
     SpawnRequest request;
     request.argv = command.argv;
+    request.argv.first() = wine;
     request.folder = command.folder;
-    request.searchPath = true;
     request.quiet = true; // Wine hands inherited descriptors on to the program for its whole life
     request.environment = &command.environment;
     pid_t pid = 0;
-    if (spawnDetached(request, &pid) != 0) {
-        failed(needsWine(QFile::decodeName(name)));
+    if (const int error = spawnDetached(request, &pid); error != 0) {
+        failed(QStringLiteral("Wine could not be run for %1 (%2).")
+                   .arg(name, QString::fromLocal8Bit(std::strerror(error))));
         return;
     }
-    new WineStart(pid, name, prefix, bits32, m_limitMs, std::move(running), std::move(failed), this);
+    new WineStart(pid, program.mid(program.lastIndexOf('/') + 1), m_limitMs, std::move(running),
+                  std::move(failed), this);
 }

@@ -2,6 +2,12 @@
 
 #include <QtGlobal>
 
+#ifdef Q_OS_WIN
+#include <QProcessEnvironment>
+#else
+extern char **environ;
+#endif
+
 LauncherOnlyEnvironment::LauncherOnlyEnvironment(std::initializer_list<Variable> variables)
 {
     for (const Variable &variable : variables) {
@@ -20,4 +26,24 @@ void LauncherOnlyEnvironment::restore()
             qunsetenv(saved.name.constData());
     }
     m_saved.clear();
+}
+
+QByteArrayList LauncherOnlyEnvironment::playerEnvironment() const
+{
+    QByteArrayList entries;
+#ifdef Q_OS_WIN
+    for (const QString &entry : QProcessEnvironment::systemEnvironment().toStringList())
+        entries << entry.toLocal8Bit();
+#else
+    for (char **entry = environ; *entry; ++entry)
+        entries << QByteArray(*entry);
+#endif
+    for (const Saved &saved : m_saved) {
+        entries.removeIf([&](const QByteArray &entry) {
+            return entry.startsWith(saved.name) && entry.at(saved.name.size()) == '=';
+        });
+        if (saved.wasSet)
+            entries << saved.name + '=' + saved.value;
+    }
+    return entries;
 }

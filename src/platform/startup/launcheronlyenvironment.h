@@ -1,8 +1,9 @@
 #pragma once
-// Environment variables meant for the launcher alone: set before the toolkit starts, and given
-// back exactly as the player had them (set, even to nothing, or unset) once it has read them,
-// so the programs the launcher starts see the player's own environment.
+// Environment variables meant for the launcher alone, set before the toolkit starts and before
+// any other thread runs. The programs the launcher starts get the player's own environment
+// back exactly (each variable set, even to nothing, or unset).
 #include <QByteArray>
+#include <QByteArrayList>
 
 #include <initializer_list>
 #include <utility>
@@ -14,11 +15,14 @@ public:
     using Variable = std::pair<const char *, const char *>; // name, value for the launcher
 
     explicit LauncherOnlyEnvironment(std::initializer_list<Variable> variables);
-    ~LauncherOnlyEnvironment() { restore(); }
     LauncherOnlyEnvironment(const LauncherOnlyEnvironment &) = delete;
     LauncherOnlyEnvironment &operator=(const LauncherOnlyEnvironment &) = delete;
 
-    // Gives every variable back as it was; later calls do nothing.
+    // The process's environment as NAME=value entries, with each variable as the player had it.
+    QByteArrayList playerEnvironment() const;
+    // Gives every variable back to the process itself; later calls do nothing. Only where
+    // changing the environment is safe beside the toolkit's threads: glibc's setenv may move
+    // the environment under another thread's getenv.
     void restore();
 
 private:
