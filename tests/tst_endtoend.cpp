@@ -74,12 +74,14 @@ private:
         return up >= 0 && low >= 0 && up < low;
     }
     // Runs a launcher that is expected to end by itself, and gives its exit status.
-    int runToEnd(const QString &program)
+    // `wrapper` runs the program, e.g. in a namespace of its own.
+    int runToEnd(const QString &program, QStringList wrapper = {})
     {
         QProcess launcher;
         launcher.setProcessEnvironment(m_env);
         launcher.setProcessChannelMode(QProcess::ForwardedChannels);
-        launcher.start(program, {});
+        wrapper << program;
+        launcher.start(wrapper.takeFirst(), wrapper);
         if (!launcher.waitForFinished(10000)) {
             launcher.kill();
             launcher.waitForFinished();
@@ -564,12 +566,31 @@ private slots:
         endedWithoutStarting();
     }
 
+    void aSecondStartInTheSameFolderLeavesOneLauncher_data()
+    {
+        QTest::addColumn<bool>("bindMount"); // the second start reaches the folder through a bind mount
+        QTest::newRow("started again by the same path") << false;
+        QTest::newRow("started again through a bind mount of the folder") << true;
+    }
     void aSecondStartInTheSameFolderLeavesOneLauncher()
     {
+        QFETCH(bool, bindMount);
+        QString secondFolder = m_game;
+        QStringList wrapper;
+        if (bindMount) {
+            if (::geteuid() != 0)
+                QSKIP("needs root for a private mount namespace");
+            secondFolder = m_scratch->filePath(QStringLiteral("another spelling"));
+            QVERIFY(QDir().mkpath(secondFolder));
+            wrapper = QStringList{QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                  QStringLiteral("mount --bind \"$0\" \"$1\" && exec \"$2\""), m_game, secondFolder};
+            if (QProcess::execute(wrapper.first(), wrapper.mid(1) << QStringLiteral("/bin/true")) != 0)
+                QSKIP("no private mount namespace here (unshare -m and a bind mount need CAP_SYS_ADMIN)");
+        }
         const QString prompt = launchAtPrompt(familyNt, true);
         QVERIFY(!prompt.isEmpty());
 
-        QCOMPARE(runToEnd(m_game + QStringLiteral("/orvalet")), 0);
+        QCOMPARE(runToEnd(secondFolder + QStringLiteral("/orvalet"), wrapper), 0);
         QCOMPARE(visibleWindows(promptPattern(familyNt)).size(), 1);
         pressYes(prompt);
         endedAfterStarting(ntRoad);
@@ -618,16 +639,40 @@ private slots:
     void withoutADisplayItSaysSoInOneLine_data()
     {
         QTest::addColumn<QString>("display"); // empty: DISPLAY unset
-        QTest::addColumn<QString>("line"); // how it begins
+        QTest::addColumn<QString>("hidden");  // a library hidden from the launcher
+        QTest::addColumn<QString>("line");    // how it begins
+        QTest::addColumn<QString>("names");   // what else it says
         QTest::newRow("no display named")
-            << QString() << QStringLiteral("orvalet: no display to show the launcher on (DISPLAY is not set); start it from the desktop");
+            << QString() << QString()
+            << QStringLiteral("orvalet: no display to show the launcher on (DISPLAY is not set); start it from the desktop")
+            << QString();
         QTest::newRow("a display that cannot be opened")
-            << QStringLiteral("not-a-display") << QStringLiteral("orvalet: no display could be opened (DISPLAY=not-a-display): ");
+            << QStringLiteral("not-a-display") << QString()
+            << QStringLiteral("orvalet: no display could be opened (DISPLAY=not-a-display): ") << QString();
+        QTest::newRow("a display plugin that misses a library: the library is named")
+            << QString::fromLocal8Bit(qgetenv("DISPLAY")) << QStringLiteral("libQt6XcbQpa.so.6")
+            << QStringLiteral("orvalet: the toolkit could not start: ") << QStringLiteral("libQt6XcbQpa.so.6");
     }
     void withoutADisplayItSaysSoInOneLine()
     {
         QFETCH(QString, display);
+        QFETCH(QString, hidden);
         QFETCH(QString, line);
+        QFETCH(QString, names);
+        QStringList command{m_game + QStringLiteral("/orvalet")};
+        if (!hidden.isEmpty()) {
+            QProcess ldd;
+            ldd.start(QStringLiteral("ldd"), command);
+            ldd.waitForFinished();
+            const QString needs = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+            if (!needs.contains(QLatin1String("libQt6Gui")))
+                QSKIP("a launcher with the toolkit built in loads no plugin");
+            const QString library = QStringLiteral("/usr/lib/x86_64-linux-gnu/") + hidden;
+            if (::geteuid() != 0 || !QFile::exists(library))
+                QSKIP("needs root and the system's Qt, to hide a library in a private mount namespace");
+            command = QStringList{QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                  QStringLiteral("mount --bind /dev/null \"$0\" && exec \"$1\""), library, command.first()};
+        }
         store("Win 2000/NT/XP\r\n");
         if (display.isEmpty())
             m_env.remove(QStringLiteral("DISPLAY"));
@@ -635,7 +680,7 @@ private slots:
             m_env.insert(QStringLiteral("DISPLAY"), display);
         QProcess launcher;
         launcher.setProcessEnvironment(m_env);
-        launcher.start(m_game + QStringLiteral("/orvalet"), {});
+        launcher.start(command.takeFirst(), command);
         QVERIFY(launcher.waitForFinished(10000));
         QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
         QCOMPARE(launcher.exitCode(), 1);
@@ -643,6 +688,7 @@ private slots:
         const QString said = QString::fromLocal8Bit(launcher.readAllStandardError());
         QVERIFY2(said.startsWith(line) && said.count(QLatin1Char('\n')) == 1 && said.endsWith(QLatin1Char('\n')),
                  qPrintable(said));
+        QVERIFY2(said.contains(names), qPrintable(said));
         QVERIFY(starts().isEmpty());
     }
 

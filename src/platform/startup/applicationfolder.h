@@ -13,7 +13,8 @@ namespace ApplicationFolder {
 // or entered; nothing is changed then.
 QString enter(const char *executable = "/proc/self/exe");
 
-// The entered folder's real path, as the system spells it, to tell one game folder from another.
+// What tells the entered folder from every other, however it is reached; empty where the
+// system cannot say.
 QByteArray identity();
 
 #ifdef Q_OS_LINUX

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ApplicationFolder {
@@ -44,10 +45,12 @@ QString enter(const char *executable)
 
 QByteArray identity()
 {
-    QByteArray folder(4096, Qt::Uninitialized);
-    while (!::getcwd(folder.data(), size_t(folder.size())) && errno == ERANGE)
-        folder.resize(folder.size() * 2);
-    return QByteArray(folder.constData());
+    // The same folder may be reached by other paths (a bind mount, a second mount of the disk);
+    // its device and inode are one.
+    struct stat folder;
+    if (::stat(".", &folder) != 0)
+        return {};
+    return QByteArray::number(quint64(folder.st_dev)) + ':' + QByteArray::number(quint64(folder.st_ino));
 }
 
 } // namespace ApplicationFolder

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <windows.h>
+
 namespace ApplicationFolder {
 
 namespace {
@@ -27,8 +29,19 @@ QString enter(const char *)
 
 QByteArray identity()
 {
-    // File names are matched without regard to case there.
-    return QDir::currentPath().toCaseFolded().toUtf8();
+    // The same folder may be reached by other paths (a second drive letter, a mapped drive);
+    // its volume and file index are one.
+    HANDLE folder = CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return {};
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool known = GetFileInformationByHandle(folder, &info);
+    CloseHandle(folder);
+    if (!known)
+        return {};
+    return QByteArray::number(quint64(info.dwVolumeSerialNumber)) + ':'
+           + QByteArray::number((quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
 }
 
 } // namespace ApplicationFolder

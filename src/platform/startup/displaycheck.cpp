@@ -1,12 +1,17 @@
 #include "platform/startup/displaycheck.h"
 
+#include <QFileInfo>
+#include <QLibrary>
+#include <QLibraryInfo>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace DisplayCheck {
 
@@ -21,19 +26,57 @@ struct Held
     QString text;
 };
 QtMessageHandler s_previous = nullptr;
+// The toolkit may speak from its other threads too.
+std::mutex s_lock;
 QList<Held> *s_held = nullptr;
+
+QString firstLine(const QString &text) { return text.section(QLatin1Char('\n'), 0, 0); }
+
+// Why the platform plugin named in `said` would not load: the loader's own words, which name
+// a library it misses. Empty where the plugin is not found or loads.
+QString whyPluginWontLoad(const QString &said)
+{
+    static const QRegularExpression named(QStringLiteral("platform plugin \"([^\"]+)\""));
+    const QRegularExpressionMatch match = named.match(said);
+    if (!match.hasMatch())
+        return {};
+    const QString file = QStringLiteral("/libq%1.so").arg(match.captured(1));
+    QStringList folders = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+    for (const QString &folder : std::as_const(folders)) {
+        const QString path = folder + file;
+        if (!QFileInfo::exists(path))
+            continue;
+        QLibrary plugin(path);
+        if (plugin.load())
+            return {};
+        return plugin.errorString();
+    }
+    return {};
+}
 
 void holdOrEnd(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if (type == QtFatalMsg) {
-        // The toolkit's first word on it says why, in the same line.
-        const QString why = (s_held->isEmpty() ? text : s_held->first().text).section(QLatin1Char('\n'), 0, 0);
+    std::unique_lock<std::mutex> guard(s_lock);
+    if (type != QtFatalMsg) {
+        s_held->append({type, context.file, context.function, context.category, context.line, text});
+        return;
+    }
+    // The toolkit's first word on it says why, in the same line.
+    const QString why = firstLine(s_held->isEmpty() ? text : s_held->first().text);
+    bool display = false;
+    for (const Held &held : std::as_const(*s_held))
+        display = display || held.text.contains(QLatin1String("could not connect to display"));
+    if (display) {
         std::fprintf(stderr, "%sno display could be opened (DISPLAY=%s): %s\n", prefix,
                      qgetenv("DISPLAY").constData(), why.toLocal8Bit().constData());
-        std::fflush(stderr);
-        std::_Exit(1);
+    } else {
+        const QString loader = whyPluginWontLoad(why);
+        std::fprintf(stderr, "%sthe toolkit could not start: %s%s\n", prefix, why.toLocal8Bit().constData(),
+                     loader.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1)").arg(firstLine(loader))));
     }
-    s_held->append({type, context.file, context.function, context.category, context.line, text});
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 } // namespace
 
@@ -73,6 +116,7 @@ OpeningGuard::~OpeningGuard()
     if (!s_held)
         return;
     qInstallMessageHandler(s_previous);
+    const std::lock_guard<std::mutex> guard(s_lock);
     for (const Held &held : std::as_const(*s_held)) {
         const QMessageLogContext context(held.file.constData(), held.line, held.function.constData(),
                                          held.category.constData());

@@ -9,8 +9,9 @@ namespace DisplayCheck {
 // line that says why the launcher cannot show its windows.
 QByteArray missing(int argc, char **argv);
 
-// While it lives, a display that is named but cannot be opened ends the launcher with status 1
-// and one line on standard error. What the toolkit says meanwhile is held back and passed on
+// While it lives, a toolkit that cannot start ends the launcher with status 1 and one line on
+// standard error: a display that is named but cannot be opened, or a platform plugin that
+// will not load, with the library it misses. What the toolkit says meanwhile is held back and passed on
 // when the guard goes, so a start that succeeds loses nothing.
 class OpeningGuard
 {

@@ -3,7 +3,7 @@
 #include <QCryptographicHash>
 
 OneLauncherPerFolder::OneLauncherPerFolder(const QByteArray &folder)
-    : m_key(QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(24))
+    : m_key(folder.isEmpty() ? QByteArray() : QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(24))
 {
 }
 

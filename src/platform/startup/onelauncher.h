@@ -11,7 +11,8 @@ class QSocketNotifier;
 class OneLauncherPerFolder final : public QObject
 {
 public:
-    // `folder` tells the game folder apart from every other.
+    // `folder` tells the game folder apart from every other; empty: it cannot be told, and
+    // the launcher runs unclaimed.
     explicit OneLauncherPerFolder(const QByteArray &folder);
     ~OneLauncherPerFolder() override;
 

@@ -71,7 +71,7 @@ void comeForward()
 // lock to judge, and taking it costs no disk sync before the window can map.
 bool OneLauncherPerFolder::claim()
 {
-    const QByteArray folder = runtimeFolder();
+    const QByteArray folder = m_key.isEmpty() ? QByteArray() : runtimeFolder();
     if (folder.isEmpty())
         return true;
     const QByteArray base = folder + "/orvalet-" + m_key;
@@ -132,14 +132,23 @@ void OneLauncherPerFolder::listen()
     });
 }
 
+// Never blocks: a holder too busy to take the request (its queue full) or not yet listening
+// (it has the lock but has not bound its socket yet) is tried again for a short while only.
 void OneLauncherPerFolder::askHolderForward()
 {
     sockaddr_un address;
     if (!socketAddress(m_socketPath, &address))
         return;
-    const int request = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (request < 0)
-        return;
-    ::connect(request, reinterpret_cast<const sockaddr *>(&address), sizeof address);
-    ::close(request);
+    constexpr int triesEveryMs = 20, triesForMs = 1000;
+    for (int waited = 0; waited < triesForMs; waited += triesEveryMs) {
+        const int request = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (request < 0)
+            return;
+        const int result = ::connect(request, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        const int error = errno;
+        ::close(request);
+        if (result == 0 || (error != EAGAIN && error != ENOENT && error != ECONNREFUSED))
+            return;
+        ::usleep(triesEveryMs * 1000);
+    }
 }

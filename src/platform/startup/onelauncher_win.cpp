@@ -22,6 +22,8 @@ BOOL CALLBACK bringForward(HWND window, LPARAM pid)
 // holds that launcher's process id, by which a later one finds its windows.
 bool OneLauncherPerFolder::claim()
 {
+    if (m_key.isEmpty())
+        return true;
     const QString path = QDir::toNativeSeparators(QDir::tempPath() + QStringLiteral("/orvalet-")
                                                   + QString::fromLatin1(m_key) + QStringLiteral(".lock"));
     const auto name = reinterpret_cast<const wchar_t *>(path.utf16());
@@ -37,12 +39,18 @@ bool OneLauncherPerFolder::claim()
     }
     if (GetLastError() != ERROR_SHARING_VIOLATION)
         return true;
-    HANDLE held = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The holder writes its process id right after it opens the file: a start just then reads
+    // it a moment later.
     DWORD pid = 0, read = 0;
-    if (held != INVALID_HANDLE_VALUE) {
-        ReadFile(held, &pid, sizeof pid, &read, nullptr);
-        CloseHandle(held);
+    for (int waited = 0; read != sizeof pid && waited < 1000; waited += 20) {
+        if (waited)
+            Sleep(20);
+        HANDLE held = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (held != INVALID_HANDLE_VALUE) {
+            ReadFile(held, &pid, sizeof pid, &read, nullptr);
+            CloseHandle(held);
+        }
     }
     if (read == sizeof pid)
         EnumWindows(bringForward, LPARAM(pid));
