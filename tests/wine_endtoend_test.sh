@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real orvalet.exe under Wine on an X display of its own: "Yes" is clicked in a game folder
 # with blanks and letters outside ASCII, where the 32-bit stand-in plays the minimizer and the
-# game. Checks the order, the minimized starts, the folders, that the game sees the minimizer,
+# game; the same folder reached through a second drive letter leaves one launcher. Checks the order, the minimized starts, the folders, that the game sees the minimizer,
 # the launcher's end about 2 s after the game with status 0, and both programs still running;
 # prints the figures. Then, with the game missing: the error box, and status 1 once it is
 # dismissed. Usage: wine_endtoend_test.sh ORVALET_EXE PESTANDIN_EXE WORK_FOLDER
@@ -55,13 +55,26 @@ fail() { echo "FAIL: $*" >&2; [ -f "$game/standins.log" ] && cat "$game/standins
 
 # Long enough to outlive the launcher, short enough not to hold the test up.
 export STANDIN_LINGER_MS=8000
+# A second drive letter for the folder above the game's, as `subst` makes one; the launcher is
+# started through Z: first, so that Wine does not name its folder through Y: as well.
+ln -s "$work" "$WINEPREFIX/dosdevices/y:"
 started=$(now)
-(cd "$work" && exec timeout -k 5 60 "$wine" "$game/orvalet.exe" </dev/null >"$work/orvalet.out" 2>&1) &
+(cd "$work" && exec timeout -k 5 60 "$wine" "Z:${game//\//\\}\\orvalet.exe" </dev/null >"$work/orvalet.out" 2>&1) &
 launcher=$!
 
 window=$(windowNamed '^Start Zelk MP with minimizer\? \(Win 2000/NT/XP vers\.\)$') \
   || fail "the prompt did not appear within 30 s"
 shown=$(now)
+
+# The same folder through a second drive letter is the same folder: the second launcher brings
+# the first forward and ends, with nothing started.
+second=0
+timeout -k 5 30 "$wine" "Y:\\${game##*/}\\orvalet.exe" </dev/null >"$work/orvalet-second.out" 2>&1 || second=$?
+[ "$second" -eq 0 ] || fail "the launcher started through Y: ended with status $second"
+[ "$(xdotool search --name '^Start Zelk MP with minimizer' | wc -l)" -eq 1 ] \
+  || fail "the launcher started through Y: showed a prompt of its own"
+[ ! -e "$game/standins.log" ] || fail "the launcher started through Y: started something"
+
 clicked=$(clickYes "$window")
 
 status=0
