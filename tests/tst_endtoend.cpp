@@ -222,6 +222,8 @@ private slots:
         for (const Start &s : starts())
             ::kill(pid_t(s.pid), SIGTERM);
         m_launcher.reset();
+        // By its bytes: QTemporaryDir cannot remove a folder whose name Qt cannot decode.
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), m_scratch->path()});
         m_scratch.reset();
     }
 
