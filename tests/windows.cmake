@@ -53,13 +53,15 @@ foreach(target tst_createprocess tst_platform)
   target_compile_definitions(${target} PRIVATE STANDIN_BINARY="Z:${ORVALET_PESTANDIN}")
 endforeach()
 
-# A game folder the player may not write, as an administrator's install leaves it: run as an
-# ordinary user in a prefix of that user's own (needs root to drop to one; skipped otherwise).
+# A game folder the player may not write, as an administrator's install leaves it: the test
+# program, then the deployed orvalet.exe on Xvfb, as an ordinary user in a prefix of that
+# user's own (needs root to drop to one; skipped otherwise).
 win_test_program(tst_virtualstore)
 add_test(NAME win_virtualstore
-  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/windows_virtualstore_test.sh" $<TARGET_FILE:tst_virtualstore>
+  COMMAND "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/windows_virtualstore_test.sh"
+          $<TARGET_FILE:tst_virtualstore> "${ORVALET_DEPLOY_DIR}/orvalet.exe" "${ORVALET_PESTANDIN}"
           "${CMAKE_CURRENT_BINARY_DIR}/virtualstore")
-set_tests_properties(win_virtualstore PROPERTIES LABELS "wine;windows;unprivileged" TIMEOUT 240
+set_tests_properties(win_virtualstore PROPERTIES LABELS "wine;windows;unprivileged;x11" TIMEOUT 240
   SKIP_RETURN_CODE 77)
 
 # The real, deployed orvalet.exe, clicked on Xvfb; it makes a prefix of its own on that display.
