@@ -244,23 +244,6 @@ private slots:
         QCOMPARE(wineProcesses(QStringLiteral("VEVEDA.exe"), m_prefix).size(), 1);
     }
 
-    void aGameInstalledInAPrefixRunsThere()
-    {
-        m_installedGame = m_prefix + QStringLiteral("/drive_c/Zelk MP \u00e4 %1").arg(QCoreApplication::applicationPid());
-        stage(m_installedGame);
-        QProcessEnvironment env = m_env;
-        env.remove(QStringLiteral("WINEPREFIX"));
-        launch(env);
-        QVERIFY(clickYes());
-        waitForEnd();
-        QCOMPARE(m_launcher->exitCode(), 0);
-        QCOMPARE(starts().size(), 2);
-        // Both run in it, with no WINEPREFIX given.
-        QCOMPARE(wineProcesses(QStringLiteral("DATA_2.zlk"), m_prefix).size(), 1);
-        QCOMPARE(wineProcesses(QStringLiteral("VEVEDA.exe"), m_prefix).size(), 1);
-        QVERIFY(!QFile::exists(m_scratch->filePath(QStringLiteral("home/.wine"))));
-    }
-
     void aFolderNameQtCannotDecodeGoesThroughTheFirstRun()
     {
         // Renamed to Latin-1 bytes and reached through a link by bytes alone, so that no
@@ -305,6 +288,23 @@ private slots:
         QCOMPARE(s.size(), 2);
         QCOMPARE(s[0].program, QStringLiteral("DATA_2.zlk"));
         QCOMPARE(s[1].program, QStringLiteral("VEVEDA.exe"));
+    }
+
+    void aGameInstalledInAPrefixRunsThere()
+    {
+        m_installedGame = m_prefix + QStringLiteral("/drive_c/Zelk MP \u00e4 %1").arg(QCoreApplication::applicationPid());
+        stage(m_installedGame);
+        QProcessEnvironment env = m_env;
+        env.remove(QStringLiteral("WINEPREFIX"));
+        launch(env);
+        QVERIFY(clickYes());
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+        QCOMPARE(starts().size(), 2);
+        // Both run in it, with no WINEPREFIX given.
+        QCOMPARE(wineProcesses(QStringLiteral("DATA_2.zlk"), m_prefix).size(), 1);
+        QCOMPARE(wineProcesses(QStringLiteral("VEVEDA.exe"), m_prefix).size(), 1);
+        QVERIFY(!QFile::exists(m_scratch->filePath(QStringLiteral("home/.wine"))));
     }
 
     void withoutWineTheBoxSaysSoAndTheLauncherEnds()
