@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QStringDecoder>
 #include <QTest>
 
@@ -220,7 +221,7 @@ private slots:
         QTest::addColumn<QByteArray>("after");
         QTest::addColumn<int>("status");          // the writer's: 1 a reported failure, -1 killed
         const QString kill = QStringLiteral("signal=KILL"), fail = QStringLiteral("error=EIO");
-        const QString sync = QStringLiteral("fsync"), rename = QStringLiteral("rename,renameat,renameat2");
+        const QString sync = QStringLiteral("fsync"), rename = QStringLiteral("/^rename(at2?)?$"); // as this system has it
         const QString cut = QStringLiteral("ftruncate");
         QTest::newRow("killed before its sync, the old file stays") << false << sync << kill << storedNt << storedNt << -1;
         QTest::newRow("killed before its rename, the old file stays") << false << rename << kill << storedNt << storedNt << -1;
@@ -261,11 +262,15 @@ private slots:
             QVERIFY2(probe.exitCode() != 0, "an ordinary user can make files in the game folder");
             writer = nobody + writer;
         }
-        const QStringList strace{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+        QTemporaryDir logs;
+        const QString log = logs.filePath(QStringLiteral("strace.log"));
+        const QStringList strace{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log,
                                  QStringLiteral("-e"), QStringLiteral("trace=") + syscalls,
                                  QStringLiteral("-e"), QStringLiteral("inject=%1:%2").arg(syscalls, injection)};
 
         QCOMPARE(QProcess::execute(QStringLiteral("strace"), strace + writer), status);
+        const QByteArray traced = contentOf(log);
+        QVERIFY2(traced.contains(status == 1 ? "(INJECTED" : "+++ killed by SIGKILL +++"), "strace did not stop the writer there");
 
         QCOMPARE(contentOf(t->settingsPath()), after);
         // The padding reads as nothing: the player finds the new choice.
