@@ -224,6 +224,8 @@ private slots:
         for (const Start &s : starts())
             ::kill(pid_t(s.pid), SIGTERM);
         m_launcher.reset();
+        // By its bytes: QTemporaryDir cannot remove a folder whose name Qt cannot decode.
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), m_scratch->path()});
         m_scratch.reset();
     }
 
@@ -311,9 +313,10 @@ private slots:
         QCOMPARE(log.readAll(), "DATA_2.zlk " + seen + "\nVEVEDA.exe " + seen + '\n');
     }
 
-    void aFirstRunStoresTheChosenFamilyAndComesToThePrompt()
+    // The first run of a launcher just started, by mouse: the welcome, 2000/NT/XP in the
+    // selection, Confirm, the saved message; `prompt` is the prompt that follows.
+    void chooseNtOnTheFirstRun(QString &prompt)
     {
-        launch();
         const QString welcome = m_x.window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
         QVERIFY(!welcome.isEmpty());
         m_x.dismiss(welcome);
@@ -328,8 +331,17 @@ private slots:
         QCOMPARE(settings(), QByteArray("Win 2000/NT/XP\r\n"));
         m_x.dismiss(saved);
 
-        const QString prompt = promptWindow(familyNt);
+        prompt = promptWindow(familyNt);
         QVERIFY(!prompt.isEmpty());
+    }
+
+    void aFirstRunStoresTheChosenFamilyAndComesToThePrompt()
+    {
+        launch();
+        QString prompt;
+        chooseNtOnTheFirstRun(prompt);
+        if (QTest::currentTestFailed())
+            return;
         pressNo(prompt);
         endedWithoutStarting();
     }
@@ -450,11 +462,19 @@ private slots:
         m_game = m_scratch->path() + QStringLiteral("/alias");
         const bool rootSettingsBefore = QFile::exists(QStringLiteral("/winver.zlk"));
 
-        const QString prompt = launchAtPrompt(familyNt, true);
-        QVERIFY(!prompt.isEmpty());
+        // The whole first run: the choice is saved there, and "Yes" starts both programs.
+        launch();
+        QString prompt;
+        chooseNtOnTheFirstRun(prompt);
+        if (QTest::currentTestFailed())
+            return;
         pressYes(prompt);
         endedAfterStarting(ntRoad);
         QCOMPARE(QFile::exists(QStringLiteral("/winver.zlk")), rootSettingsBefore);
+        // Nothing but the stored choice was added beside the programs.
+        QDir game(m_game);
+        QCOMPARE(game.entryList({QStringLiteral("winver*")}, QDir::AllEntries | QDir::Hidden),
+                 QStringList{QStringLiteral("winver.zlk")});
     }
 
     void withoutItsOwnFolderTheLauncherTouchesNothing()

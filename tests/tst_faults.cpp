@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QStringDecoder>
 #include <QTest>
 
@@ -208,6 +210,75 @@ private slots:
             const QByteArray now = contentOf(t->settingsPath());
             QVERIFY2(now == stored9x || now == storedNt, now.toHex(' ').constData());
         }
+    }
+
+    void aSaveStoppedAtAnyStepLeavesTheOldFileOrTheNew_data()
+    {
+        QTest::addColumn<bool>("inPlace");        // the folder refuses new files, the file may be written
+        QTest::addColumn<QString>("syscalls");    // where strace stops the writer
+        QTest::addColumn<QString>("injection");   // how
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<int>("status");          // the writer's: 1 a reported failure, -1 killed
+        const QString kill = QStringLiteral("signal=KILL"), fail = QStringLiteral("error=EIO");
+        const QString sync = QStringLiteral("fsync"), rename = QStringLiteral("/^rename(at2?)?$"); // as this system has it
+        const QString cut = QStringLiteral("ftruncate");
+        QTest::newRow("killed before its sync, the old file stays") << false << sync << kill << storedNt << storedNt << -1;
+        QTest::newRow("killed before its rename, the old file stays") << false << rename << kill << storedNt << storedNt << -1;
+        QTest::newRow("a failed sync is reported and the old file stays") << false << sync << fail << storedNt << storedNt << 1;
+        QTest::newRow("a failed rename is reported and the old file stays") << false << rename << fail << storedNt << storedNt << 1;
+        const QByteArray longer("Win 2000/NT/XP\r\nmore\r\n");
+        QTest::newRow("in place, killed before the cut, the new line is padded with CR to the old length")
+            << true << cut << kill << longer << QByteArray(stored9x + QByteArray(longer.size() - stored9x.size(), '\r')) << -1;
+        QTest::newRow("in place, a failed cut is reported and the old file is put back")
+            << true << cut << fail << longer << longer << 1;
+    }
+    void aSaveStoppedAtAnyStepLeavesTheOldFileOrTheNew()
+    {
+        QFETCH(bool, inPlace);
+        QFETCH(QString, syscalls);
+        QFETCH(QString, injection);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(int, status);
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("strace, which stops the writer at a chosen step, is not installed");
+        t->writeSettings(before);
+        QStringList writer{QStringLiteral(SETTINGWRITER_BINARY), t->directory(), QStringLiteral("1"), VersionSetting::win9x};
+        if (inPlace) {
+            // The writer runs as an ordinary user, for whom the folder refuses new files.
+            if (geteuid() != 0)
+                QSKIP("dropping the writer to an ordinary user needs root");
+            const QStringList nobody{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                     QStringLiteral("--clear-groups")};
+            QVERIFY(QFile::setPermissions(t->directory(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                               | QFile::ReadOther | QFile::ExeOther));
+            QVERIFY(QFile::setPermissions(t->settingsPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
+                                                                 | QFile::WriteOther));
+            QProcess probe;
+            probe.setStandardErrorFile(QProcess::nullDevice());
+            probe.start(nobody.first(), nobody.mid(1) + QStringList{QStringLiteral("touch"), t->directory() + QStringLiteral("/probe")});
+            QVERIFY(probe.waitForFinished());
+            QVERIFY2(probe.exitCode() != 0, "an ordinary user can make files in the game folder");
+            writer = nobody + writer;
+        }
+        QTemporaryDir logs;
+        const QString log = logs.filePath(QStringLiteral("strace.log"));
+        const QStringList strace{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log,
+                                 QStringLiteral("-e"), QStringLiteral("trace=") + syscalls,
+                                 QStringLiteral("-e"), QStringLiteral("inject=%1:%2").arg(syscalls, injection)};
+
+        QCOMPARE(QProcess::execute(QStringLiteral("strace"), strace + writer), status);
+        const QByteArray traced = contentOf(log);
+        QVERIFY2(traced.contains(status == 1 ? "(INJECTED" : "+++ killed by SIGKILL +++"), "strace did not stop the writer there");
+
+        QCOMPARE(contentOf(t->settingsPath()), after);
+        // The padding reads as nothing: the player finds the new choice.
+        if (inPlace && status == -1)
+            QCOMPARE(VersionSetting::read(t->directory()), VersionSetting::win9x);
+        // A failure that was reported leaves nothing beside the file.
+        if (status == 1)
+            QCOMPARE(QDir(t->directory()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("winver.zlk")});
     }
 
     void manyWritersAtOnceLeaveOneWholeLine()

@@ -126,18 +126,28 @@ private slots:
     void aFailedFirstWriteKeepsTheSelectionOpen_data()
     {
         QTest::addColumn<bool>("emptyFileThere"); // an empty file also means a first run
-        QTest::newRow("a read-only folder and no settings file") << false;
-        QTest::newRow("a read-only empty settings file") << true;
+        QTest::addColumn<bool>("fileLocked");
+        QTest::addColumn<bool>("folderLocked");
+        QTest::addColumn<QString>("box");
+        const QString folderLine = reinstall + QLatin1Char('\n') + Expected::folderNotWritable;
+        QTest::newRow("a read-only folder and no settings file: the box says the folder cannot be written")
+            << false << false << true << folderLine;
+        QTest::newRow("a read-only empty settings file") << true << true << false << reinstall;
+        QTest::newRow("a read-only empty settings file in a read-only folder: the box says the folder cannot be written")
+            << true << true << true << folderLine;
     }
     void aFailedFirstWriteKeepsTheSelectionOpen()
     {
         QFETCH(bool, emptyFileThere);
-        if (emptyFileThere) {
+        QFETCH(bool, fileLocked);
+        QFETCH(bool, folderLocked);
+        QFETCH(QString, box);
+        if (emptyFileThere)
             t->writeSettings("");
+        if (fileLocked)
             lockFile();
-        } else {
+        if (folderLocked)
             lockFolder();
-        }
         t->start();
         QWidget *selection = t->loaded(WindowNames::selection);
         QVERIFY(selection && selection->isVisible());
@@ -146,7 +156,7 @@ private slots:
 
         control<QPushButton>(selection, "Command1")->click();
 
-        QCOMPARE(t->messages.texts(), QStringList{reinstall});
+        QCOMPARE(t->messages.texts(), QStringList{box});
         QCOMPARE(visibleWindows(), QStringLiteral("selectwinver"));
         QCOMPARE(t->settingsBytes(), emptyFileThere ? std::optional<QByteArray>("") : std::nullopt);
         QVERIFY(!t->exitStatus);

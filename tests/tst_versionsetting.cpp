@@ -7,7 +7,13 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 // The bytes outside ASCII in these rows are UTF-8, the code page Qt reads and writes on Linux;
@@ -161,6 +167,51 @@ private slots:
         QVERIFY(QDir(dir()).mkdir(QStringLiteral("winver.zlk")));
         QVERIFY_THROWS_EXCEPTION(PlatformError, VersionSetting::write(dir(), VersionSetting::win9x));
         QVERIFY(QFileInfo(file()).isDir());
+    }
+
+    void aFolderNameQtCannotDecodeIsWrittenFromInside()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Windows names every folder in UTF-16, which Qt always decodes");
+#else
+        // As the launcher works: from inside its folder, by the path "." alone.
+        const QByteArray folder = QFile::encodeName(dir()) + "/Zelk L\xe9x";
+        const QByteArray file = folder + "/winver.zlk";
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        const QByteArray back = QFile::encodeName(QDir::currentPath());
+        QVERIFY(::chdir(folder.constData()) == 0);
+        struct Leave
+        {
+            const QByteArray &back, &folder, &file;
+            ~Leave()
+            {
+                ::chdir(back.constData());
+                // By its bytes: QTemporaryDir cannot remove a name Qt cannot decode.
+                ::unlink(file.constData());
+                ::rmdir(folder.constData());
+            }
+        } leave{back, folder, file};
+
+        VersionSetting::write(QStringLiteral("."), VersionSetting::winNt);
+        VersionSetting::write(QStringLiteral("."), VersionSetting::win9x);
+        QCOMPARE(VersionSetting::read(QStringLiteral(".")), VersionSetting::win9x);
+        QByteArray bytes(64, '\0');
+        FILE *stored = std::fopen(file.constData(), "rb");
+        QVERIFY(stored);
+        bytes.truncate(qsizetype(std::fread(bytes.data(), 1, size_t(bytes.size()), stored)));
+        std::fclose(stored);
+        QCOMPARE(bytes, QByteArray("Win 95/98/Me\r\n"));
+        // Nothing but the file is left there, read by bytes (Qt does not list what it cannot decode).
+        QByteArrayList names;
+        if (DIR *entries = ::opendir(folder.constData())) {
+            while (const dirent *entry = ::readdir(entries))
+                names << QByteArray(entry->d_name);
+            ::closedir(entries);
+        }
+        names.removeAll(".");
+        names.removeAll("..");
+        QCOMPARE(names, QByteArrayList{"winver.zlk"});
+#endif
     }
 
     void aWriteIntoAMissingFolderFails()

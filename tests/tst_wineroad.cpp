@@ -202,6 +202,8 @@ private slots:
             QDir(m_installedGame).removeRecursively();
         m_installedGame.clear();
         m_launcher.reset();
+        // By its bytes: QTemporaryDir cannot remove a folder whose name Qt cannot decode.
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), m_scratch->path()});
         m_scratch.reset();
         QVERIFY2(!wasRunning, "the launcher was still running");
     }
@@ -240,6 +242,52 @@ private slots:
         // Both outlive the launcher.
         QCOMPARE(wineProcesses(QStringLiteral("DATA_2.zlk"), m_prefix).size(), 1);
         QCOMPARE(wineProcesses(QStringLiteral("VEVEDA.exe"), m_prefix).size(), 1);
+    }
+
+    void aFolderNameQtCannotDecodeGoesThroughTheFirstRun()
+    {
+        // Renamed to Latin-1 bytes and reached through a link by bytes alone, so that no
+        // decoding in this test stands between it and the launcher; no choice stored yet.
+        const QByteArray scratch = QFile::encodeName(m_scratch->path());
+        const QByteArray name("Zelk L\xe9x");
+        QVERIFY(::rename(QFile::encodeName(m_game).constData(), (scratch + '/' + name).constData()) == 0);
+        QVERIFY(::symlink(name.constData(), (scratch + "/alias").constData()) == 0);
+        m_game = m_scratch->filePath(QStringLiteral("alias"));
+        QVERIFY(QFile::remove(m_game + QStringLiteral("/winver.zlk")));
+        // Such a name is made in a Latin-1 locale, and Wine reaches the folder in one alone: it
+        // reads the path in its locale's character set. One is made for the test.
+        const QString locales = m_scratch->filePath(QStringLiteral("locales"));
+        QVERIFY(QDir().mkpath(locales));
+        QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                                        QStringLiteral("ISO-8859-1"), locales + QStringLiteral("/de_DE.ISO-8859-1")});
+        if (!QFile::exists(locales + QStringLiteral("/de_DE.ISO-8859-1/LC_CTYPE")))
+            QSKIP("localedef could not make a Latin-1 locale (package locales)");
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("LOCPATH"), locales);
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.ISO-8859-1"));
+        launch(env);
+
+        const QString welcome = m_x->window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        QVERIFY(!welcome.isEmpty());
+        m_x->dismiss(welcome);
+        const QString selection = m_x->window(QStringLiteral("^Please select your version of windows$"));
+        QVERIFY(!selection.isEmpty());
+        m_x->click(selection, 135 + 10, 6 + 6); // Windows 2000/NT/XP
+        m_x->click(selection, 18 + 47, 30 + 8); // Confirm
+        const QString saved = m_x->window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        QVERIFY(!saved.isEmpty());
+        QFile settings(m_game + QStringLiteral("/winver.zlk"));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QCOMPARE(settings.readAll(), QByteArray("Win 2000/NT/XP\r\n"));
+        m_x->dismiss(saved);
+
+        QVERIFY(clickYes());
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+        const QList<Start> s = starts();
+        QCOMPARE(s.size(), 2);
+        QCOMPARE(s[0].program, QStringLiteral("DATA_2.zlk"));
+        QCOMPARE(s[1].program, QStringLiteral("VEVEDA.exe"));
     }
 
     void aGameInstalledInAPrefixRunsThere()

@@ -18,6 +18,16 @@ set_tests_properties(win_prefix win_prefix_end PROPERTIES LABELS "wine;windows" 
 # is a box of the same width and no text measures as it would on a desktop.
 set(win_fonts "QT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/liberation")
 
+# One Qt Test program built as a Windows program, once.
+function(win_test_program name)
+  if(NOT TARGET ${name})
+    qt_add_executable(${name} ${name}.cpp)
+    target_link_libraries(${name} PRIVATE orvalettestsupport orvalet_options)
+    # The static Qt links only the Windows platform plugin by itself; the tests run offscreen.
+    qt_import_plugins(${name} INCLUDE Qt6::QOffscreenIntegrationPlugin)
+  endif()
+endfunction()
+
 # win_test(NAME [ENV VAR=VALUE...] [FUNCTIONS test functions...]): one Qt Test program as a
 # Windows program under Wine, all of it or the functions named.
 function(win_test name)
@@ -25,12 +35,7 @@ function(win_test name)
   if(NOT arg_TEST)
     set(arg_TEST ${name})
   endif()
-  if(NOT TARGET ${name})
-    qt_add_executable(${name} ${name}.cpp)
-    target_link_libraries(${name} PRIVATE orvalettestsupport orvalet_options)
-    # The static Qt links only the Windows platform plugin by itself; the tests run offscreen.
-    qt_import_plugins(${name} INCLUDE Qt6::QOffscreenIntegrationPlugin)
-  endif()
+  win_test_program(${name})
   add_test(NAME win_${arg_TEST} COMMAND "${wine_test}" run ${arg_TEST} $<TARGET_FILE:${name}> ${arg_FUNCTIONS})
   set_tests_properties(win_${arg_TEST} PROPERTIES LABELS "wine;windows" FIXTURES_REQUIRED winprefix
     ENVIRONMENT "${wine_env};QT_QPA_PLATFORM=offscreen;${win_fonts};${arg_ENV}" TIMEOUT 150)
@@ -47,6 +52,17 @@ win_test(tst_platform FUNCTIONS aStepTimerNeverEndsItsIntervalEarly aFailureNoHa
 foreach(target tst_createprocess tst_platform)
   target_compile_definitions(${target} PRIVATE STANDIN_BINARY="Z:${ORVALET_PESTANDIN}")
 endforeach()
+
+# A game folder the player may not write, as an administrator's install leaves it: the test
+# program, then the deployed orvalet.exe on Xvfb, as an ordinary user in a prefix of that
+# user's own (needs root to drop to one; skipped otherwise).
+win_test_program(tst_virtualstore)
+add_test(NAME win_virtualstore
+  COMMAND "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/windows_virtualstore_test.sh"
+          $<TARGET_FILE:tst_virtualstore> "${ORVALET_DEPLOY_DIR}/orvalet.exe" "${ORVALET_PESTANDIN}"
+          "${CMAKE_CURRENT_BINARY_DIR}/virtualstore")
+set_tests_properties(win_virtualstore PROPERTIES LABELS "wine;windows;unprivileged;x11" TIMEOUT 240
+  SKIP_RETURN_CODE 77)
 
 # The real, deployed orvalet.exe, clicked on Xvfb; it makes a prefix of its own on that display.
 add_test(NAME win_endtoend

@@ -7,6 +7,8 @@ packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-
           xvfb xauth xdotool x11-utils desktop-file-utils x11-apps netpbm
           wine wine64 wine32:i386 gcc-mingw-w64-i686 g++-mingw-w64-i686
           g++-mingw-w64-x86-64-posix ninja-build xz-utils libfontconfig-dev)
+# A save stopped at a chosen step (tst_faults); a Latin-1 locale made for Wine (tst_wineroad).
+packages+=(strace locales)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -19,6 +19,12 @@ void Platform::message(MessageBoxes::Icon icon, const QString &title, const QStr
         throw LauncherEnded();
 }
 
+void Platform::message(MessageBoxes::Icon icon, const QString &title, const QString &text,
+                       const QString &reason)
+{
+    message(icon, title, reason.isEmpty() ? text : text + QLatin1Char('\n') + reason);
+}
+
 void Platform::start(const QString &tail, QObject *context, std::function<void()> running,
                      std::function<void(const QString &reason)> failed)
 {

@@ -22,6 +22,8 @@ public:
 
     // Throws LauncherEnded when the launcher ended while the box was up.
     void message(MessageBoxes::Icon icon, const QString &title, const QString &text);
+    // The same, with `reason` as a line under the text where there is one.
+    void message(MessageBoxes::Icon icon, const QString &title, const QString &text, const QString &reason);
     // Starts application directory + `tail`; then calls `running` once it runs, or `failed`
     // with a line for the player on why it did not (empty where there is nothing to add).
     // Either may come before start() returns, or later from the event loop; neither comes

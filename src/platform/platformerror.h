@@ -6,12 +6,16 @@
 class PlatformError : public std::runtime_error
 {
 public:
-    explicit PlatformError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    // `reason`: a line for the player on why, under the launcher's own message; empty where
+    // there is nothing to add.
+    explicit PlatformError(const QString &message, const QString &reason = QString())
+        : std::runtime_error(message.toStdString()), m_message(message), m_reason(reason) {}
     const QString &message() const { return m_message; }
+    const QString &reason() const { return m_reason; }
 
 private:
     QString m_message;
+    QString m_reason;
 };
 
 // Thrown where a handler resumes after the launcher has ended, as when the end step runs while

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -12,14 +11,15 @@ namespace TextFile {
 
 QByteArrayList readLines(const QString &path)
 {
-    if (QFileInfo(path).isDir())
-        throw PlatformError(QStringLiteral("Cannot read %1: it is a folder").arg(path));
-    QFile file(path);
+    const QString stored = storedAt(path);
+    if (QFileInfo(stored).isDir())
+        throw PlatformError(QStringLiteral("Cannot read %1: it is a folder").arg(stored));
+    QFile file(stored);
     if (!file.open(QIODevice::ReadOnly))
-        throw PlatformError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        throw PlatformError(QStringLiteral("Cannot read %1: %2").arg(stored, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw PlatformError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        throw PlatformError(QStringLiteral("Cannot read %1: %2").arg(stored, file.errorString()));
 
     QByteArrayList lines;
     qsizetype start = 0;
@@ -42,51 +42,42 @@ QString decode(const QByteArray &bytes)
     return QStringDecoder(QStringDecoder::System)(bytes);
 }
 
-namespace {
-[[noreturn]] void cannotWrite(const QString &path, const QFileDevice &file)
-{
-    throw PlatformError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-}
+namespace Detail {
 
-// For a folder that refuses new files but holds a writable settings file. The old line is
-// overwritten in place, within blocks the file already has, and only then cut to length, so a
-// full disk cannot leave it empty.
-void overwriteInPlace(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        cannotWrite(path, file);
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.resize(bytes.size()))
-        cannotWrite(path, file);
-}
-} // namespace
-
-void writeLine(const QString &path, const QString &text)
+QByteArray lineBytes(const QString &text)
 {
     QStringEncoder encode(QStringEncoder::System);
-    const QByteArray bytes = QByteArray(encode(text)) + "\r\n";
-
-    const QFileInfo info(path);
-    // Replacing the file by rename would also replace a read-only one; refuse that as a
-    // direct write would.
-    if (info.exists() && !info.isDir()) {
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
-            cannotWrite(path, probe);
-    }
-
-    // Written aside and renamed over the old file, so a failed or interrupted write leaves
-    // the old line whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (info.isFile() && !QFileInfo(info.path()).isWritable())
-            return overwriteInPlace(path, bytes);
-        cannotWrite(path, file);
-    }
-    // The explicit flush matters: a full disk met only inside commit() goes unreported and
-    // an empty file replaces the old one.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
-        cannotWrite(path, file);
+    return QByteArray(encode(text)) + "\r\n";
 }
+
+// The new line goes over the old one padded with CR to the old length, so the write needs no
+// block the file does not have (a full disk cannot stop it half-way) and a kill before the cut
+// leaves lines that read as the new choice. A write or cut that fails puts the old bytes back,
+// which fit the same blocks.
+void overwriteInPlace(const QString &path, const QByteArray &bytes)
+{
+    auto cannotWrite = [&path](const QString &why) {
+        throw PlatformError(QStringLiteral("Cannot write %1: %2").arg(path, why));
+    };
+    // Unbuffered: the padded line goes in one write.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        cannotWrite(file.errorString());
+    const QByteArray old = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        cannotWrite(file.errorString());
+    QByteArray padded = bytes;
+    if (old.size() > bytes.size())
+        padded += QByteArray(old.size() - bytes.size(), '\r');
+    if (file.seek(0) && file.write(padded) == padded.size() && file.resize(bytes.size()))
+        return;
+    const QString why = file.errorString();
+    file.unsetError();
+    if (file.seek(0) && file.write(old) == old.size())
+        file.resize(old.size());
+    cannotWrite(why);
+}
+
+} // namespace Detail
 
 } // namespace TextFile

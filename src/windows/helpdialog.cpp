@@ -173,9 +173,10 @@ void HelpDialog::okClicked()
             if (!choice.isEmpty()) {
                 try {
                     VersionSetting::write(directory, choice);
-                } catch (const PlatformError &) {
+                } catch (const PlatformError &error) {
                     // The old choice still stands; keep the dialog so the player can retry.
-                    platform.message(MessageBoxes::Icon::Critical, Texts::messageTitle, Texts::reinstall);
+                    platform.message(MessageBoxes::Icon::Critical, Texts::messageTitle, Texts::reinstall,
+                                     error.reason());
                     return;
                 }
             }

@@ -152,10 +152,8 @@ void LaunchPrompt::failedToStart(const QString &reason)
     // start through Wine can fail just after its program was reported running.
     m_gameTimer->stop();
     m_endTimer->stop();
-    QString text = Texts::fileNotFound + m_platform.info().contact;
-    if (!reason.isEmpty())
-        text += QLatin1Char('\n') + reason;
-    m_platform.message(MessageBoxes::Icon::Critical, Texts::errorTitle, text);
+    m_platform.message(MessageBoxes::Icon::Critical, Texts::errorTitle, Texts::fileNotFound + m_platform.info().contact,
+                       reason);
     m_platform.end(1);
 }
 

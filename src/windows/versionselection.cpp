@@ -72,9 +72,9 @@ void VersionSelection::confirmClicked()
                 ui->Label1->setText(VersionSetting::winNt);
             VersionSetting::write(m_platform.info().directory, ui->Label1->text());
             m_platform.message(MessageBoxes::Icon::Information, Texts::messageTitle, Texts::saved);
-        } catch (const PlatformError &) {
+        } catch (const PlatformError &error) {
             // Nothing was stored: stay, so the player can mend the folder and confirm again.
-            m_platform.message(MessageBoxes::Icon::Critical, Texts::messageTitle, Texts::reinstall);
+            m_platform.message(MessageBoxes::Icon::Critical, Texts::messageTitle, Texts::reinstall, error.reason());
             return;
         }
 

@@ -35,6 +35,9 @@ inline QString no32BitWine(const QString &program)
                           "32-bit programs (package wine32).").arg(program);
 }
 
+// The line a save refused by the game folder adds to "reinstall", with the system's reason.
+inline const QString folderNotWritable = QStringLiteral("The game folder cannot be written: Permission denied.");
+
 inline const QString loadingWin9x = QStringLiteral("Loading Zelk Minimizer for win 95/98/Me");
 inline const QString loadingWinNt = QStringLiteral("Loading Zelk Minimizer for win 2000/NT/XP");
 inline const QString loadingGame = QStringLiteral("Loading Zelk MP");
