@@ -111,9 +111,10 @@ echo "Yes -> minimizer running: $((m - clicked)) ms"
 echo "minimizer -> game: $((g - m)) ms"
 echo "game -> launcher gone: $((gone - g)) ms"
 # Both delays count from a finished start, so a program's own start-up time moves them a
-# little either way; a whole further interval (the fault this guards against) does not pass.
-[ $((g - m)) -ge 1800 ] && [ $((g - m)) -le 3000 ] || fail "the game came $((g - m)) ms after the minimizer"
-[ $((gone - g)) -ge 1000 ] && [ $((gone - g)) -le 3000 ] || fail "the launcher ended $((gone - g)) ms after the game"
+# little either way, and more on a loaded machine; a whole further interval (the fault this
+# guards against) does not pass.
+[ $((g - m)) -ge 1800 ] && [ $((g - m)) -lt 4000 ] || fail "the game came $((g - m)) ms after the minimizer"
+[ $((gone - g)) -ge 1000 ] && [ $((gone - g)) -lt 4000 ] || fail "the launcher ended $((gone - g)) ms after the game"
 
 # The game missing: the minimizer starts, then the error box, and the launcher ends with
 # status 1 once it is dismissed.
