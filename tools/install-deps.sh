@@ -16,7 +16,7 @@ packages+=(libxcb1-dev libx11-xcb-dev libxcb-cursor-dev libxcb-glx0-dev libxcb-i
            libdbus-1-dev libatspi2.0-dev zlib1g-dev libzstd-dev)
 # The release's tests: a root of runtime packages run under chroot, and a screen reader's view
 # of the windows on an AT-SPI bus.
-packages+=(util-linux dbus at-spi2-core python3-pyatspi binutils)
+packages+=(python3 util-linux dbus at-spi2-core python3-pyatspi binutils)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
