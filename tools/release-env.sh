@@ -22,6 +22,6 @@ release_tar() {
 release_sums() {
   local f
   for f in "$top"/build/linux/orvalet-*-linux-x86_64.tar.gz "$top"/build/windows/orvalet-*-windows-x86_64.zip; do
-    [ -f "$f" ] && echo "$(sha256sum <"$f" | cut -d' ' -f1)  ${f##*/}"
+    if [ -f "$f" ]; then echo "$(sha256sum <"$f" | cut -d' ' -f1)  ${f##*/}"; fi
   done >"$top/build/SHA256SUMS"
 }
