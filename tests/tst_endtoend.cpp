@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/launcherundertest.h"
 #include "support/xdriver.h"
 
 #include <csignal>
@@ -113,7 +114,8 @@ private:
     {
         m_game = m_scratch->path() + QLatin1Char('/') + folder;
         const int staged = QProcess::execute(QStringLiteral(STAGE_SCRIPT),
-                                             {QFileInfo(QStringLiteral(ORVALET_BINARY)).absolutePath(), m_game});
+                                             {QStringLiteral("--launcher"), launcherUnderTest(),
+                                              QFileInfo(QStringLiteral(STANDIN_BINARY)).absolutePath(), m_game});
         QCOMPARE(staged, 0);
     }
     // The names of the programs started so far, in the order they started.
