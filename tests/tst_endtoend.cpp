@@ -113,8 +113,11 @@ private:
     void stage(const QString &folder)
     {
         m_game = m_scratch->path() + QLatin1Char('/') + folder;
+        // A static stand-in where the launcher runs in a root with no Qt.
+        const QString standin = qEnvironmentVariable("ORVALET_TEST_STANDIN", QStringLiteral(STANDIN_BINARY));
         const int staged = QProcess::execute(QStringLiteral(STAGE_SCRIPT),
                                              {QStringLiteral("--launcher"), launcherUnderTest(),
+                                              QStringLiteral("--standin"), standin,
                                               QFileInfo(QStringLiteral(STANDIN_BINARY)).absolutePath(), m_game});
         QCOMPARE(staged, 0);
     }
