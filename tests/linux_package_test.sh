@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # What a Linux player gets: the tarball holds orvalet alone, at its top, the same file as in
 # deploy/, owned by root and dated like the commit; it is stripped, names no Qt library (so a
-# desktop without Qt runs it) and SHA256SUMS has the tarball's sum.
-# Usage: linux_package_test.sh TARBALL DEPLOY_DIR SHA256SUMS
+# desktop without Qt runs it), asks for no newer glibc than the README promises players, and
+# SHA256SUMS has the tarball's sum.
+# Usage: linux_package_test.sh TARBALL DEPLOY_DIR SHA256SUMS OLDEST_GLIBC
 set -euo pipefail
-[ $# -eq 3 ] || { echo "usage: linux_package_test.sh TARBALL DEPLOY_DIR SHA256SUMS" >&2; exit 2; }
-tarball=$(realpath "$1") deploy=$(realpath "$2") sums=$(realpath "$3")
+[ $# -eq 4 ] || { echo "usage: linux_package_test.sh TARBALL DEPLOY_DIR SHA256SUMS OLDEST_GLIBC" >&2; exit 2; }
+tarball=$(realpath "$1") deploy=$(realpath "$2") sums=$(realpath "$3") oldest_glibc=$4
 fail() { echo "FAIL: $*" >&2; exit 1; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -30,6 +31,10 @@ unexpected=$(grep -vE '^(libc|libm|libgcc_s|libstdc\+\+|ld-linux-x86-64|libX11|l
 for util in icccm image keysyms render-util util cursor; do
   ! grep -qx "libxcb-$util.so.*" <<<"$needed" || fail "libxcb-$util is needed, not linked in"
 done
+# The newest glibc symbol version it asks for is the oldest glibc it runs on.
+newest=$(objdump -T "$exe" | grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)
+[ "$(printf '%s\n' "$newest" "$oldest_glibc" | sort -V | tail -n 1)" = "$oldest_glibc" ] \
+  || fail "it needs glibc $newest, newer than the $oldest_glibc players are told"
 
 grep -qx "$(sha256sum <"$tarball" | cut -d' ' -f1)  ${tarball##*/}" "$sums" \
   || fail "SHA256SUMS lacks the tarball's sum: $(cat "$sums")"
