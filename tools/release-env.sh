@@ -2,7 +2,8 @@
 # The commit's own time stands for "now" (rcc writes it into resources, archives into entries);
 # a tree that is not a git clone keeps a SOURCE_DATE_EPOCH given from outside.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct)
+  SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct 2>/dev/null) \
+    || { echo "${0##*/}: not a git clone; set SOURCE_DATE_EPOCH to the source's time" >&2; exit 1; }
 fi
 export SOURCE_DATE_EPOCH
 # The clone's folder as "." in file names the compiler writes down.
