@@ -22,6 +22,9 @@ if [ "${1:-}" != --on-display ]; then
 fi
 rounds=$2
 probe="$build/bench/xprobe"
+# The accessibility bus runs on a desktop from its first GTK program on (here zenity would start
+# it in the first round): started before the rounds, every round measures the same desktop.
+dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null
 
 scratch=$(mktemp -d)
 busy=()

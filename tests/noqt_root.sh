@@ -39,7 +39,14 @@ while read -r uri file _; do
 done < <(tr -d "'" <<<"$uris")
 if [ ${#missing[@]} -gt 0 ]; then
   say "downloading ${#missing[@]} packages into $debs"
-  (cd "$debs" && apt-get -qq -o APT::Sandbox::User=root download "${missing[@]}") || { say "cannot download them"; exit 1; }
+  fetch() { (cd "$debs" && apt-get -qq -o APT::Sandbox::User=root download "$@"); }
+  # Package lists older than the archive name versions it no longer has: read them anew once.
+  if ! fetch "${missing[@]}"; then
+    [ -z "${NOQT_ROOT_LISTS_READ:-}" ] || { say "cannot download them"; exit 1; }
+    say "reading the package lists anew"
+    apt-get -qq update
+    NOQT_ROOT_LISTS_READ=1 exec "$0" "$@"
+  fi
 fi
 
 rm -rf "$root"
