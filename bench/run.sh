@@ -128,7 +128,7 @@ printf '%-44s %9s %9s %9s %9s\n' "figure (one line a program, $rounds rounds)" m
 names=(prompt firstrun release release_firstrun bareqt buttonsqt xmessage zenity rawx)
 labels=("launcher prompt" "launcher first-run box" "release prompt" "release first-run box" "bare Qt window"
         "Qt window, two buttons" "xmessage" "zenity --question" "raw Xlib window")
-short=("prompt" "first-run box" "release prompt" "release first run" "bare Qt" "Qt, 2 buttons" "xmessage" "zenity" "raw Xlib")
+short=("dev prompt" "dev first run" "release prompt" "release first run" "bare Qt" "Qt, 2 buttons" "xmessage" "zenity" "raw Xlib")
 for i in "${!names[@]}"; do row "exec -> mapped ms: ${labels[$i]}" "map_${names[$i]}" < <(col "${names[$i]}" 1); done
 for i in "${!names[@]}"; do row "exec -> drawn ms: ${labels[$i]}" "drawn_${names[$i]}" < <(col "${names[$i]}" 2); done
 for i in "${!names[@]}"; do row "private dirty kB: ${labels[$i]}" "dirty_${names[$i]}" < <(col "${names[$i]}" 4); done

@@ -14,7 +14,7 @@ L=/usr/lib/x86_64-linux-gnu
 # Qt's package looks the xcb-util libraries up again here, so the static choice is repeated;
 # libxcb-image needs libxcb-util, which Qt's link line does not name, so it comes last.
 # Not position-independent: a 17 MB program with Qt inside would otherwise relocate some 32,000
-# pointers at every start (about 3 ms and 70 kB of private memory measured side by side).
+# pointers at every start (1 to 4 ms and 70 kB of private memory, measured side by side).
 "$qt/bin/qt-cmake" -G Ninja -S "$top" -B "$out" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DCMAKE_CXX_FLAGS="$release_prefix_map -ffunction-sections -fdata-sections" \
   -DCMAKE_EXE_LINKER_FLAGS="-no-pie -Wl,--gc-sections -Wl,--as-needed" \
