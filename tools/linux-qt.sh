@@ -26,7 +26,10 @@ done
 # lack them. Source and build names are neutral in the objects, so the libraries name no
 # folder of this machine.
 prefix_map="-ffile-prefix-map=$src/=qtbase/ -ffile-prefix-map=$work/build/=qtbase-build/"
-cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$qt.partial" \
+# The archive's prefix: the folder is relocatable, and the release's bytes do not depend on where
+# the cache is.
+prefix=/opt/qt6.4.2-linux-static
+cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
   -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" \
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
@@ -43,5 +46,5 @@ cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$qt.partial" \
   || { tail -n 40 "$work/configure.log" >&2; exit 1; }
 grep -q 'Disabling X11 Accessibility Bridge' "$work/configure.log" \
   && { say "Qt's configure dropped the AT-SPI bridge:"; grep -i 'accessibility' "$work/configure.log" >&2; exit 1; }
-qt_build_and_install
+qt_build_and_install "$prefix"
 qt_finish "source qt6-base 6.4.2"

@@ -74,8 +74,11 @@ qt_debian_source() {
 }
 
 # Builds and installs the configured $work/build into $qt.partial, logging beside it, with a
-# line of progress a minute so a first run does not look stuck.
+# line of progress a minute so a first run does not look stuck. With PREFIX, the folder Qt was
+# configured for, it is installed through a staging folder and moved: Qt writes its prefix into
+# every program, so a Qt built here then gives the same bytes as the archive built for PREFIX.
 qt_build_and_install() {
+  local configured_prefix=${1:-}
   cmake --build "$work/build" --parallel "$(nproc)" >"$work/build.log" 2>&1 &
   local builder=$! ticks=0
   while kill -0 "$builder" 2>/dev/null; do
@@ -85,7 +88,13 @@ qt_build_and_install() {
       || say "building Qt: $((ticks / 12)) min, step $(grep -o '^\[[0-9]*/[0-9]*\]' "$work/build.log" | tail -n 1)"
   done
   wait "$builder" || { tail -n 40 "$work/build.log" >&2; exit 1; }
-  cmake --install "$work/build" >"$work/install.log" 2>&1 || { tail -n 40 "$work/install.log" >&2; exit 1; }
+  if [ -z "$configured_prefix" ]; then
+    cmake --install "$work/build" >"$work/install.log" 2>&1 || { tail -n 40 "$work/install.log" >&2; exit 1; }
+    return
+  fi
+  DESTDIR="$work/staged" cmake --install "$work/build" >"$work/install.log" 2>&1 \
+    || { tail -n 40 "$work/install.log" >&2; exit 1; }
+  mv "$work/staged$configured_prefix" "$qt.partial"
 }
 
 # The folder counts once the stamp is in it; the build folder goes.
