@@ -1,8 +1,7 @@
 """What a screen reader sees of the launch prompt: on the AT-SPI bus (at-spi2-core, turned on
 as a screen reader turns it on), read through pyatspi, the prompt shows its caption and its
 "Yes" and "No" buttons by name. A launcher without Qt's AT-SPI bridge never appears there.
-Run inside dbus-run-session, on a display of its own:
-  dbus-run-session -- tools/with-display.sh /usr/bin/python3 accessibility_test.py ORVALET"""
+Run through accessibility_test.sh, which gives it a session bus and a display of its own."""
 import os
 import shutil
 import subprocess
