@@ -6,7 +6,7 @@ set -euo pipefail
 data=$1 out=$2 note=${3:-}
 # Slow peers would flatten the rest: the scale stops at 80 ms and their bars carry their value.
 gnuplot <<PLOT
-set terminal pngcairo size 900,420 font "DejaVu Sans,10"
+set terminal pngcairo size 1150,420 font "DejaVu Sans,10"
 set output "$out"
 set title "Start-up under Xvfb, medians and quartiles${note:+ ($note)}"
 set ylabel "ms from exec"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Measures the launcher beside its peers, all in one run on an X server of its own, and checks
-# the targets; exits non-zero when one is missed.
+# Measures the launcher, the development build and the release side by side, beside its peers,
+# all in one run on an X server and a session bus of their own (a desktop always has a session
+# bus; without one, libdbus's search for it at start is counted), and checks the targets;
+# exits non-zero when one is missed.
 # Usage: bench/run.sh [ROUNDS]     (25 interleaved rounds by default)
 # The rounds' figures stay in build-release/bench-results/; the plot goes to docs/bench-startup.png.
 set -euo pipefail
@@ -13,12 +15,16 @@ if [ "${1:-}" != --on-display ]; then
   "$top/tools/install-deps.sh" libx11-dev libxtst-dev libxdamage-dev x11-utils zenity gnuplot-nox
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DORVALET_BENCH=ON >/dev/null
   cmake --build "$build" -j"$(nproc)" >/dev/null
+  "$top/tools/build-linux-release.sh" >/dev/null
   rm -rf "$results"
   mkdir -p "$results"
-  exec "$top/tools/with-display.sh" "$0" --on-display "$rounds"
+  exec dbus-run-session -- "$top/tools/with-display.sh" "$0" --on-display "$rounds"
 fi
 rounds=$2
 probe="$build/bench/xprobe"
+# The accessibility bus runs on a desktop from its first GTK program on (here zenity would start
+# it in the first round): started before the rounds, every round measures the same desktop.
+dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null
 
 scratch=$(mktemp -d)
 busy=()
@@ -27,13 +33,16 @@ wine_end() { [ -e "$prefix" ] && "$top/tests/wine_prefix.sh" end "$prefix" || tr
 trap '[ ${#busy[@]} -eq 0 ] || kill "${busy[@]}" 2>/dev/null || true; wine_end; rm -rf "$scratch"' EXIT
 game="$scratch/game"
 "$top/tools/stage-game.sh" --standin "$build/bench/stamp" "$build" "$game"
+# The release, linked against a static Qt, in a game folder of its own.
+rgame="$scratch/release game"
+"$top/tools/stage-game.sh" --standin "$build/bench/stamp" --launcher "$top/build/linux/deploy/orvalet" "$build" "$rgame"
 # The Wine road: the same launcher with Windows stand-ins, in a prefix of the bench's own.
 wgame="$scratch/wine game"
 if [ -f "$build/pestandin.exe" ]; then
   "$top/tools/stage-game.sh" --standin "$build/pestandin.exe" "$build" "$wgame"
   printf 'Win 2000/NT/XP\r\n' > "$wgame/winver.zlk"
 fi
-nt() { printf 'Win 2000/NT/XP\r\n' > "$game/winver.zlk"; }
+nt() { printf 'Win 2000/NT/XP\r\n' | tee "$game/winver.zlk" > "$rgame/winver.zlk"; }
 # Every program written back first, as an installed one is: a program file still dirty in the
 # page cache counts as that program's own private dirty memory.
 sync
@@ -74,6 +83,8 @@ echo "Measuring $rounds rounds on $(nproc) cores (load $(cut -d' ' -f1-3 /proc/l
 for _ in $(seq "$rounds"); do
   nt; map prompt "$game/orvalet"
   rm -f "$game/winver.zlk"; map firstrun "$game/orvalet"; nt
+  map release "$rgame/orvalet"
+  rm -f "$rgame/winver.zlk"; map release_firstrun "$rgame/orvalet"; nt
   map bareqt "$build/bench/bareqt"
   map buttonsqt "$build/bench/buttonsqt"
   map xmessage xmessage -buttons Yes,No "$title"
@@ -114,9 +125,10 @@ row() {
   eval "$2_med=$med $2_q1=$q1 $2_q3=$q3 $2_max=$max $2_min=$min"
 }
 printf '%-44s %9s %9s %9s %9s\n' "figure (one line a program, $rounds rounds)" median q1 q3 max
-names=(prompt firstrun bareqt buttonsqt xmessage zenity rawx)
-labels=("launcher prompt" "launcher first-run box" "bare Qt window" "Qt window, two buttons" "xmessage" "zenity --question" "raw Xlib window")
-short=("prompt" "first-run box" "bare Qt" "Qt, 2 buttons" "xmessage" "zenity" "raw Xlib")
+names=(prompt firstrun release release_firstrun bareqt buttonsqt xmessage zenity rawx)
+labels=("launcher prompt" "launcher first-run box" "release prompt" "release first-run box" "bare Qt window"
+        "Qt window, two buttons" "xmessage" "zenity --question" "raw Xlib window")
+short=("dev prompt" "dev first run" "release prompt" "release first run" "bare Qt" "Qt, 2 buttons" "xmessage" "zenity" "raw Xlib")
 for i in "${!names[@]}"; do row "exec -> mapped ms: ${labels[$i]}" "map_${names[$i]}" < <(col "${names[$i]}" 1); done
 for i in "${!names[@]}"; do row "exec -> drawn ms: ${labels[$i]}" "drawn_${names[$i]}" < <(col "${names[$i]}" 2); done
 for i in "${!names[@]}"; do row "private dirty kB: ${labels[$i]}" "dirty_${names[$i]}" < <(col "${names[$i]}" 4); done
@@ -149,6 +161,12 @@ diffrow "drawn - mapped ms: xmessage"      xmessage 2 xmessage 1
 diffrow "mapped ms: first-run box - prompt" firstrun 1 prompt 1
 diffrow "drawn ms: first-run box - prompt"  firstrun 2 prompt 2
 diffrow "private dirty kB: prompt - two buttons" prompt 4 buttonsqt 4
+diffrow "mapped ms: release - xmessage"     release 1 xmessage 1
+diffrow "drawn ms: release - xmessage"      release 2 xmessage 2
+diffrow "drawn - mapped ms: release"        release 2 release 1
+diffrow "drawn ms: release - prompt"        release 2 prompt 2
+diffrow "drawn ms: release first-run box - release" release_firstrun 2 release 2
+diffrow "private dirty kB: release - two buttons" release 4 buttonsqt 4
 
 # The plot's data: one line a program, mapped and drawn with their quartiles.
 for i in "${!names[@]}"; do
@@ -171,10 +189,13 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN{ if (a=="nan"||b=="nan"||b==0) print "n
 late() { awk -v m="$1" 'BEGIN{ if (m=="nan") print "nan"; else printf "%.2f", m - 2000 }'; }
 better() { awk -v a="$1" -v b="$2" 'BEGIN{ if (a=="nan"||b=="nan") print "nan"; else print (a<b ? a : b) }'; }
 echo
-check "prompt drawn / xmessage drawn"                  "$(ratio "$drawn_prompt_med" "$drawn_xmessage_med")" "<=" 1.10
+# Drawn is the release's target; the development build sits at the floor of a shared Qt.
+check "release prompt drawn / xmessage drawn"          "$(ratio "$drawn_release_med" "$drawn_xmessage_med")" "<=" 1.00
+check "release prompt mapped / xmessage mapped"        "$(ratio "$map_release_med" "$map_xmessage_med")" "<=" 0.70
+check "release private dirty / Qt window with two buttons" "$(ratio "$dirty_release_med" "$dirty_buttonsqt_med")" "<=" 0.80
 check "prompt mapped / Qt window with two buttons"     "$(ratio "$map_prompt_med" "$map_buttonsqt_med")" "<=" 1.02
-check "first-run box mapped / prompt mapped"           "$(ratio "$map_firstrun_med" "$map_prompt_med")" "<=" 1.20
-check "first-run box drawn / prompt drawn"             "$(ratio "$drawn_firstrun_med" "$drawn_prompt_med")" "<=" 1.20
+check "first-run box drawn / prompt drawn"             "$(ratio "$drawn_firstrun_med" "$drawn_prompt_med")" "<=" 1.10
+check "release first-run box drawn / release prompt drawn" "$(ratio "$drawn_release_firstrun_med" "$drawn_release_med")" "<=" 1.10
 check '"?" -> help dialog mapped (ms)'                 "$help_map_med" "<=" 15
 check '"?" -> help dialog drawn (ms)'                  "$help_drawn_med" "<=" 25
 check "private dirty / Qt window with two buttons"     "$(ratio "$dirty_prompt_med" "$dirty_buttonsqt_med")" "<=" 1.05
@@ -193,6 +214,8 @@ for step in "game:minimizer -> game" "gone:game -> launcher window gone"; do
   check "$label, every core busy, max (ms late)"       "$(late "${!max_b}")" "<=" 20
 done
 check '"Yes" -> minimizer started, median idle (ms)'   "$yes_idle_med" "<=" 5
+echo "not a target: development build prompt drawn / xmessage drawn $(ratio "$drawn_prompt_med" "$drawn_xmessage_med")," \
+  "/ Qt window with two buttons $(ratio "$drawn_prompt_med" "$drawn_buttonsqt_med")"
 echo "not a target: game -> launcher process ended, idle median $(late "$ended_idle_med") ms late, idle max $(late "$ended_idle_max"), busy max $(late "$ended_busy_max")"
 echo "not a target, the Wine road (steps count from the program seen running): Yes -> minimizer $wine_yes_med ms," \
   "minimizer -> game $wine_game_med, game -> window gone $wine_gone_med (medians)"

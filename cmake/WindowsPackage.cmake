@@ -9,8 +9,8 @@ add_custom_target(windows-package
           --prefix "${ORVALET_DEPLOY_DIR}"
   COMMAND "${CMAKE_COMMAND}" -DEXE=${ORVALET_DEPLOY_DIR}/orvalet.exe -DOBJDUMP=${CMAKE_OBJDUMP}
           -P "${PROJECT_SOURCE_DIR}/cmake/CheckSystemImports.cmake"
-  COMMAND "${CMAKE_COMMAND}" -E chdir "${ORVALET_DEPLOY_DIR}"
-          "${CMAKE_COMMAND}" -E tar cf "${ORVALET_ZIP}" --format=zip orvalet.exe
+  # The same bytes for one commit: tools/build-windows.sh sets SOURCE_DATE_EPOCH from it.
+  COMMAND python3 "${PROJECT_SOURCE_DIR}/cmake/reproducible_zip.py" "${ORVALET_ZIP}" "${ORVALET_DEPLOY_DIR}" orvalet.exe
   DEPENDS orvalet
   COMMENT "Laying out deploy/ and ${ORVALET_ZIP}"
   VERBATIM)

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/launcherundertest.h"
 #include "support/xdriver.h"
 
 #include <csignal>
@@ -114,8 +115,12 @@ private:
     void stage(const QString &folder)
     {
         m_game = m_scratch->path() + QLatin1Char('/') + folder;
+        // A static stand-in where the launcher runs in a root with no Qt.
+        const QString standin = qEnvironmentVariable("ORVALET_TEST_STANDIN", QStringLiteral(STANDIN_BINARY));
         const int staged = QProcess::execute(QStringLiteral(STAGE_SCRIPT),
-                                             {QFileInfo(QStringLiteral(ORVALET_BINARY)).absolutePath(), m_game});
+                                             {QStringLiteral("--launcher"), launcherUnderTest(),
+                                              QStringLiteral("--standin"), standin,
+                                              QFileInfo(QStringLiteral(STANDIN_BINARY)).absolutePath(), m_game});
         QCOMPARE(staged, 0);
     }
     // The names of the programs started so far, in the order they started.

@@ -1,5 +1,6 @@
 // The real launcher on Linux with real Windows programs: the stand-in built with MinGW plays
 // the game and the minimizers, and runs in the real Wine, in the prefix the test run made.
+#include "support/launcherundertest.h"
 #include "support/xdriver.h"
 
 #include <QDateTime>
@@ -89,7 +90,7 @@ private:
     {
         m_game = game;
         QVERIFY(QDir().mkpath(m_game + QStringLiteral("/Orvalet")));
-        QVERIFY(QFile::copy(QStringLiteral(ORVALET_BINARY), m_game + QStringLiteral("/orvalet")));
+        QVERIFY(QFile::copy(launcherUnderTest(), m_game + QStringLiteral("/orvalet")));
         for (const char *name : {"VEVEDA.exe", "Orvalet/DATA_1.zlk", "Orvalet/DATA_2.zlk"})
             QVERIFY(QFile::copy(QStringLiteral(PESTANDIN_BINARY), m_game + QLatin1Char('/') + QLatin1String(name)));
         QFile settings(m_game + QStringLiteral("/winver.zlk"));

@@ -6,9 +6,10 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out="$top/build/windows"
+. "$top/tools/release-env.sh"
 mkdir -p "$out"
 qt=$("$top/tools/windows-qt.sh")
-cmake -G Ninja -S "$top" -B "$out" \
+cmake -G Ninja -S "$top" -B "$out" -DCMAKE_CXX_FLAGS="$release_prefix_map" \
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$top/cmake/mingw64-posix.cmake" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
@@ -19,3 +20,4 @@ grep -qs 'set(CMAKE_CXX_COMPILER ".*x86_64-w64-mingw32-g++-posix")' "$out"/CMake
   || { echo "build-windows.sh: the build is not using the MinGW compiler" >&2; exit 1; }
 cmake --build "$out" -j"$(nproc)"
 cmake --build "$out" --target windows-package
+release_sums

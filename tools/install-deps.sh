@@ -9,6 +9,16 @@ packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-
           g++-mingw-w64-x86-64-posix ninja-build xz-utils libfontconfig-dev)
 # A save stopped at a chosen step (tst_faults); a Latin-1 locale made for Wine (tst_wineroad).
 packages+=(strace locales)
+# The Linux release against a static Qt (tools/linux-qt.sh): the libraries it links from the
+# system, the xcb-util ones as static archives, and AT-SPI's headers for the accessibility bridge.
+packages+=(libxcb1-dev libx11-xcb-dev libxcb-cursor-dev libxcb-glx0-dev libxcb-icccm4-dev libxcb-image0-dev
+           libxcb-keysyms1-dev libxcb-randr0-dev libxcb-render-util0-dev libxcb-shape0-dev libxcb-shm0-dev
+           libxcb-sync-dev libxcb-util-dev libxcb-xfixes0-dev libxcb-xinerama0-dev libxcb-xinput-dev
+           libxcb-xkb-dev libxcb-render0-dev libxkbcommon-dev libxkbcommon-x11-dev libfreetype-dev
+           libdbus-1-dev libatspi2.0-dev zlib1g-dev libzstd-dev)
+# The release's tests: a root of runtime packages run under chroot, and a screen reader's view
+# of the windows on an AT-SPI bus.
+packages+=(python3 util-linux dbus at-spi2-core python3-pyatspi binutils)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds the launcher for Linux and for Windows with their tests and runs the whole suite.
+# Builds the launcher for Linux (the development build and the release) and for Windows with
+# their tests and runs the whole suite.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/install-deps.sh"
-"$top/tools/build.sh" -DBUILD_TESTING=ON
+# The Linux release first: the tests also run its orvalet.
+"$top/tools/build-linux-release.sh"
+"$top/tools/build.sh" -DBUILD_TESTING=ON -DORVALET_RELEASE_DIR="$top/build/linux"
 # The Windows build and its tests, which run under Wine in the same CTest run.
 "$top/tools/build-windows.sh" -DBUILD_TESTING=ON
 cd "$top/build"

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# What a Linux player gets: the tarball holds orvalet alone, at its top, the same file as in
+# deploy/, owned by root and dated like the commit; it is stripped, names no Qt library (so a
+# desktop without Qt runs it), asks for no newer glibc than the README promises players, and
+# SHA256SUMS has the tarball's sum.
+# Usage: linux_package_test.sh TARBALL DEPLOY_DIR SHA256SUMS OLDEST_GLIBC
+set -euo pipefail
+[ $# -eq 4 ] || { echo "usage: linux_package_test.sh TARBALL DEPLOY_DIR SHA256SUMS OLDEST_GLIBC" >&2; exit 2; }
+tarball=$(realpath "$1") deploy=$(realpath "$2") sums=$(realpath "$3") oldest_glibc=$4
+fail() { echo "FAIL: $*" >&2; exit 1; }
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+[ "$(ls -A "$deploy")" = orvalet ] || fail "deploy/ holds: $(ls -A "$deploy" | tr '\n' ' ')"
+listing=$(tar -tvzf "$tarball" --numeric-owner)
+[ "$(tar -tzf "$tarball")" = orvalet ] || fail "the tarball holds: $(tar -tzf "$tarball" | tr '\n' ' ')"
+grep -q '^-rwxr-xr-x 0/0 ' <<<"$listing" || fail "not a program owned by root: $listing"
+tar -xzf "$tarball" -C "$scratch"
+cmp -s "$scratch/orvalet" "$deploy/orvalet" || fail "the tarball's orvalet is not the deployed one"
+
+exe="$deploy/orvalet"
+readelf -h "$exe" | grep -q 'Machine:.*X86-64' || fail "not an x86-64 program"
+[ -z "$(readelf -S "$exe" | grep -E '\.symtab|\.debug_')" ] || fail "not stripped"
+needed=$(readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+[ -n "$needed" ] || fail "readelf -d lists no library at all"
+qt=$(grep -i 'qt' <<<"$needed" || true)
+[ -z "$qt" ] || fail "it needs Qt's libraries: $qt"
+# Only what every X11 desktop has; the xcb-util libraries are linked in, not needed.
+unexpected=$(grep -vE '^(libc|libm|libgcc_s|libstdc\+\+|ld-linux-x86-64|libX11|libX11-xcb|libxcb(-[a-z]+)?|libxkbcommon(-x11)?|libfontconfig|libfreetype|libz|libdbus-1)\.so' <<<"$needed" || true)
+[ -z "$unexpected" ] || fail "it needs libraries a desktop may lack: $unexpected"
+for util in icccm image keysyms render-util util cursor; do
+  ! grep -qx "libxcb-$util.so.*" <<<"$needed" || fail "libxcb-$util is needed, not linked in"
+done
+# The newest glibc symbol version it asks for is the oldest glibc it runs on.
+newest=$(objdump -T "$exe" | grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)
+[ "$(printf '%s\n' "$newest" "$oldest_glibc" | sort -V | tail -n 1)" = "$oldest_glibc" ] \
+  || fail "it needs glibc $newest, newer than the $oldest_glibc players are told"
+
+grep -qx "$(sha256sum <"$tarball" | cut -d' ' -f1)  ${tarball##*/}" "$sums" \
+  || fail "SHA256SUMS lacks the tarball's sum: $(cat "$sums")"
+echo PASS

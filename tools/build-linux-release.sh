@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the Linux release into build/linux against a static Qt (tools/linux-qt.sh finds or
+# makes it): build/linux/deploy/orvalet, stripped, which needs no Qt on the player's machine,
+# and build/linux/orvalet-VERSION-linux-x86_64.tar.gz with that file at its top. Two builds of
+# one commit give the same bytes: the time is the commit's, and no build folder is named inside.
+# Arguments go to CMake's configure step.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+out="$top/build/linux"
+. "$top/tools/release-env.sh"
+mkdir -p "$out"
+qt=$("$top/tools/linux-qt.sh")
+L=/usr/lib/x86_64-linux-gnu
+# Qt's package looks the xcb-util libraries up again here, so the static choice is repeated;
+# libxcb-image needs libxcb-util, which Qt's link line does not name, so it comes last.
+# Not position-independent: a 17 MB program with Qt inside would otherwise relocate some 32,000
+# pointers at every start (1 to 4 ms and 70 kB of private memory, measured side by side).
+"$qt/bin/qt-cmake" -G Ninja -S "$top" -B "$out" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DCMAKE_CXX_FLAGS="$release_prefix_map -ffunction-sections -fdata-sections" \
+  -DCMAKE_EXE_LINKER_FLAGS="-no-pie -Wl,--gc-sections -Wl,--as-needed" \
+  -DXCB_ICCCM_LIBRARY=$L/libxcb-icccm.a -DXCB_IMAGE_LIBRARY=$L/libxcb-image.a \
+  -DXCB_KEYSYMS_LIBRARY=$L/libxcb-keysyms.a -DXCB_RENDERUTIL_LIBRARY=$L/libxcb-render-util.a \
+  -DXCB_UTIL_LIBRARY=$L/libxcb-util.a -DXCB_CURSOR_LIBRARY=$L/libxcb-cursor.a \
+  -DCMAKE_CXX_STANDARD_LIBRARIES="$L/libxcb-util.a" "$@" >"$out.configure.log" 2>&1 \
+  || { cat "$out.configure.log" >&2; exit 1; }
+cmake --build "$out" --target orvalet -j"$(nproc)"
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
+deploy="$out/deploy" tarball="$out/orvalet-$version-linux-x86_64.tar.gz"
+rm -rf "$deploy" "$tarball"
+cmake --install "$out" --component launcher --strip --prefix "$deploy" >/dev/null
+touch -d "@$SOURCE_DATE_EPOCH" "$deploy/orvalet"
+release_tar "$tarball" "$deploy" orvalet
+release_sums

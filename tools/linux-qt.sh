@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Prints the folder of a static Qt 6 for x86_64 Linux, making it first when needed, as
+# windows-qt.sh does for Windows: the cache, else the ready archive from ../shared/toolchains
+# (sha256-checked), else a build of Debian's own qt6-base source, once. A program linked with
+# it needs only what every X11 desktop has: xcb, fontconfig and freetype from the system,
+# libdbus-1 (for the AT-SPI bridge, which screen readers need), and Qt's own copies of the rest.
+# Progress goes to standard error; standard output is the folder alone.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+name=qt6.4.2-linux-static
+archive="$top/../shared/toolchains/qt6.4.2-linux-x86_64-static.tar.xz"
+sha256=c4095618104953ec6209e15230a4efcbcf5ec869e65557f8f0444a039c89bedb
+say() { echo "linux-qt: $*" >&2; }
+. "$top/tools/qt-cache.sh"
+qt_from_cache_or_archive
+
+say "no usable $archive; building static Qt for Linux from Debian's qt6-base source (once, 3-15 min)"
+work="$cache/qt6-base-linux-build"
+qt_debian_source
+L=/usr/lib/x86_64-linux-gnu
+# Without AT-SPI's headers Qt drops its accessibility bridge with only a note: refuse instead.
+for h in /usr/include/at-spi-2.0/atspi/atspi.h /usr/include/dbus-1.0/dbus/dbus.h $L/libxcb-util.a $L/libxcb-cursor.a; do
+  [ -f "$h" ] || { say "missing $h (tools/install-deps.sh installs it)"; exit 1; }
+done
+# The xcb-util libraries are linked from Debian's static archives: desktops without Qt often
+# lack them. Source and build names are neutral in the objects, so the libraries name no
+# folder of this machine.
+prefix_map="-ffile-prefix-map=$src/=qtbase/ -ffile-prefix-map=$work/build/=qtbase-build/"
+# The archive's prefix: the folder is relocatable, and the release's bytes do not depend on where
+# the cache is.
+prefix=/opt/qt6.4.2-linux-static
+cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+  -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" \
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+  -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF \
+  -DFEATURE_testlib=ON -DFEATURE_opengl=OFF -DFEATURE_glib=OFF -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF \
+  -DFEATURE_xcb=ON -DFEATURE_xcb_xlib=ON -DFEATURE_fontconfig=ON -DFEATURE_system_freetype=ON -DFEATURE_system_zlib=ON \
+  -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF \
+  -DFEATURE_system_libb2=OFF -DFEATURE_system_textmarkdownreader=OFF -DFEATURE_system_png=OFF \
+  -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_wayland=OFF -DFEATURE_linuxfb=OFF -DFEATURE_eglfs=OFF \
+  -DFEATURE_vnc=OFF -DFEATURE_sessionmanager=OFF -DFEATURE_accessibility_atspi_bridge=ON \
+  -DXCB_ICCCM_LIBRARY=$L/libxcb-icccm.a -DXCB_IMAGE_LIBRARY=$L/libxcb-image.a -DXCB_KEYSYMS_LIBRARY=$L/libxcb-keysyms.a \
+  -DXCB_RENDERUTIL_LIBRARY=$L/libxcb-render-util.a -DXCB_UTIL_LIBRARY=$L/libxcb-util.a \
+  -DXCB_CURSOR_LIBRARY=$L/libxcb-cursor.a >"$work/configure.log" 2>&1 \
+  || { tail -n 40 "$work/configure.log" >&2; exit 1; }
+grep -q 'Disabling X11 Accessibility Bridge' "$work/configure.log" \
+  && { say "Qt's configure dropped the AT-SPI bridge:"; grep -i 'accessibility' "$work/configure.log" >&2; exit 1; }
+qt_build_and_install "$prefix"
+qt_finish "source qt6-base 6.4.2"
