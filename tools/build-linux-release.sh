@@ -13,11 +13,12 @@ qt=$("$top/tools/linux-qt.sh")
 L=/usr/lib/x86_64-linux-gnu
 # Qt's package looks the xcb-util libraries up again here, so the static choice is repeated;
 # libxcb-image needs libxcb-util, which Qt's link line does not name, so it comes last.
-# Not position-independent: a 17 MB program with Qt inside would otherwise relocate some 32,000
-# pointers at every start (1 to 4 ms and 70 kB of private memory, measured side by side).
+# Position-independent, as the system builds its programs, so that the program's own code is
+# placed at random: a fixed address would save relocating some 32,000 pointers at every start
+# (1 to 4 ms and 70 kB of private memory, measured side by side), not worth that protection.
 "$qt/bin/qt-cmake" -G Ninja -S "$top" -B "$out" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DCMAKE_CXX_FLAGS="$release_prefix_map -ffunction-sections -fdata-sections" \
-  -DCMAKE_EXE_LINKER_FLAGS="-no-pie -Wl,--gc-sections -Wl,--as-needed" \
+  -DCMAKE_EXE_LINKER_FLAGS="-Wl,--gc-sections -Wl,--as-needed" \
   -DXCB_ICCCM_LIBRARY=$L/libxcb-icccm.a -DXCB_IMAGE_LIBRARY=$L/libxcb-image.a \
   -DXCB_KEYSYMS_LIBRARY=$L/libxcb-keysyms.a -DXCB_RENDERUTIL_LIBRARY=$L/libxcb-render-util.a \
   -DXCB_UTIL_LIBRARY=$L/libxcb-util.a -DXCB_CURSOR_LIBRARY=$L/libxcb-cursor.a \
