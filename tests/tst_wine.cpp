@@ -85,10 +85,10 @@ private:
 
     // A file under the scratch folder, "path=kind": an ELF program of either class, a script,
     // or a link ("link:TARGET").
-    void place(const QString &spec)
+    void place(const QString &entry)
     {
-        const QString path = m_dir->filePath(spec.section(QLatin1Char('='), 0, 0));
-        const QString kind = spec.section(QLatin1Char('='), 1);
+        const QString path = m_dir->filePath(entry.section(QLatin1Char('='), 0, 0));
+        const QString kind = entry.section(QLatin1Char('='), 1);
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         if (kind.startsWith(QLatin1String("link:"))) {
             QVERIFY(QFile::link(kind.mid(5), path));

@@ -145,6 +145,17 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(m_launcher->state() == QProcess::NotRunning, 45000);
         QCOMPARE(m_launcher->exitStatus(), QProcess::NormalExit);
     }
+    // "Yes" clicked: the minimizer, then the game, then the end with status 0.
+    void yesStartsBothThenEnds()
+    {
+        QVERIFY(clickYes());
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+        const QList<Start> s = starts();
+        QCOMPARE(s.size(), 2);
+        QCOMPARE(s[0].program, QStringLiteral("DATA_2.zlk"));
+        QCOMPARE(s[1].program, QStringLiteral("VEVEDA.exe"));
+    }
     // The error box, dismissed; then the launcher ends with status 1 having run nothing.
     void endsWithTheErrorBox()
     {
@@ -282,13 +293,7 @@ private slots:
         QCOMPARE(settings.readAll(), QByteArray("Win 2000/NT/XP\r\n"));
         m_x->dismiss(saved);
 
-        QVERIFY(clickYes());
-        waitForEnd();
-        QCOMPARE(m_launcher->exitCode(), 0);
-        const QList<Start> s = starts();
-        QCOMPARE(s.size(), 2);
-        QCOMPARE(s[0].program, QStringLiteral("DATA_2.zlk"));
-        QCOMPARE(s[1].program, QStringLiteral("VEVEDA.exe"));
+        yesStartsBothThenEnds();
     }
 
     void aGameInstalledInAPrefixRunsThere()
@@ -298,10 +303,7 @@ private slots:
         QProcessEnvironment env = m_env;
         env.remove(QStringLiteral("WINEPREFIX"));
         launch(env);
-        QVERIFY(clickYes());
-        waitForEnd();
-        QCOMPARE(m_launcher->exitCode(), 0);
-        QCOMPARE(starts().size(), 2);
+        yesStartsBothThenEnds();
         // Both run in it, with no WINEPREFIX given.
         QCOMPARE(wineProcesses(QStringLiteral("DATA_2.zlk"), m_prefix).size(), 1);
         QCOMPARE(wineProcesses(QStringLiteral("VEVEDA.exe"), m_prefix).size(), 1);
@@ -335,13 +337,7 @@ private slots:
             parent = QStringList{QStringLiteral("perl"), QStringLiteral("-e"),
                                  QStringLiteral("$SIG{CHLD} = 'IGNORE'; exec { $ARGV[0] } @ARGV or die")};
         launch(env, parent);
-        QVERIFY(clickYes());
-        waitForEnd();
-        QCOMPARE(m_launcher->exitCode(), 0);
-        const QList<Start> s = starts();
-        QCOMPARE(s.size(), 2);
-        QCOMPARE(s[0].program, QStringLiteral("DATA_2.zlk"));
-        QCOMPARE(s[1].program, QStringLiteral("VEVEDA.exe"));
+        yesStartsBothThenEnds();
         QCOMPARE(wineProcesses(QStringLiteral("DATA_2.zlk"), m_prefix).size(), 1);
         QCOMPARE(wineProcesses(QStringLiteral("VEVEDA.exe"), m_prefix).size(), 1);
     }
