@@ -54,23 +54,12 @@ private:
 
     QStringList visibleWindows(const QString &pattern)
     {
-        const QString ids = m_x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
-        return ids.isEmpty() ? QStringList() : ids.split(QLatin1Char('\n'));
+        return m_x.search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
     }
     // Whether window `upper` is stacked above window `lower` (no window manager reparents them).
     bool above(const QString &upper, const QString &lower)
     {
-        QProcess p;
-        p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
-        p.waitForFinished(10000);
-        // Listed from the top of the stack down.
-        QList<qulonglong> stack;
-        for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
-            bool ok = false;
-            const qulonglong id = line.trimmed().split(' ').value(0).toULongLong(&ok, 16);
-            if (ok)
-                stack << id;
-        }
+        const QList<qulonglong> stack = m_x.stack();
         const qsizetype up = stack.indexOf(upper.toULongLong()), low = stack.indexOf(lower.toULongLong());
         return up >= 0 && low >= 0 && up < low;
     }

@@ -14,6 +14,7 @@ program=$1 orvalet=$2 standin=$3 work=$4
 [ "$(id -u)" -eq 0 ] || { echo "needs root, to own the game folders and drop to an ordinary user"; exit 77; }
 wine=${WINE:-wine}
 wineserver=${WINESERVER:-wineserver}
+. "$(dirname "$0")/support/xsearch.sh"
 
 rm -rf "$work"
 mkdir -p "$work/prefix" "$work/home"
@@ -57,7 +58,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 windowNamed() {
   local found
   for _ in $(seq 300); do
-    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    found=$(xsearch --onlyvisible --name "$1" | head -n 1) || true
     [ -n "$found" ] && { echo "$found"; return 0; }
     sleep 0.1
   done

@@ -9,6 +9,7 @@ set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: wine_endtoend_test.sh ORVALET_EXE PESTANDIN_EXE WORK_FOLDER" >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "needs a display: run it through tools/with-display.sh" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/support/xsearch.sh"
 orvalet=$1 standin=$2 work=$3
 wine=${WINE:-wine}
 
@@ -34,7 +35,7 @@ printf 'Win 2000/NT/XP\r\n' >"$game/winver.zlk"
 windowNamed() {
   local found
   for _ in $(seq 300); do
-    found=$(xdotool search --name "$1" 2>/dev/null | head -n 1) || true
+    found=$(xsearch --name "$1" | head -n 1) || true
     [ -n "$found" ] && { echo "$found"; return 0; }
     sleep 0.1
   done
@@ -71,8 +72,8 @@ shown=$(now)
 second=0
 timeout -k 5 30 "$wine" "Y:\\${game##*/}\\orvalet.exe" </dev/null >"$work/orvalet-second.out" 2>&1 || second=$?
 [ "$second" -eq 0 ] || fail "the launcher started through Y: ended with status $second"
-[ "$(xdotool search --name '^Start Zelk MP with minimizer' | wc -l)" -eq 1 ] \
-  || fail "the launcher started through Y: showed a prompt of its own"
+prompts=$(xsearch --name '^Start Zelk MP with minimizer') || fail "no clean search of the windows"
+[ "$(printf '%s\n' "$prompts" | grep -c .)" -eq 1 ] || fail "the launcher started through Y: showed a prompt of its own"
 [ ! -e "$game/standins.log" ] || fail "the launcher started through Y: started something"
 
 clicked=$(clickYes "$window")

@@ -7,6 +7,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export SHOTS_DIR=${SHOTS_DIR:-$top/docs}
 out=$SHOTS_DIR
+. "$top/tests/support/xsearch.sh"
 
 if [ "${1:-}" != --on-display ]; then
   "$top/tools/install-deps.sh"
@@ -22,7 +23,7 @@ export STANDIN_LINGER_MS=0
 
 window() { # waits for a visible window whose title matches $1
   for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1) && [ -n "$id" ] && { echo "$id"; return; }
+    id=$(xsearch --onlyvisible --name "$1" | tail -n 1) && [ -n "$id" ] && { echo "$id"; return; }
     sleep 0.1
   done
   echo "no window: $1" >&2; exit 1
