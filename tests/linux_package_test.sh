@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What a Linux player gets: the tarball holds orvalet alone, at its top, the same file as in
 # deploy/, owned by root and dated like the commit; it is stripped, names no Qt library (so a
-# desktop without Qt runs it), asks for no newer glibc than the README promises players, and
-# SHA256SUMS has the tarball's sum.
+# desktop without Qt runs it), names no folder of its own to look for libraries in (the game
+# folder's, or the one above it, would then come before the system's), asks for no newer glibc
+# than the README promises players, and SHA256SUMS has the tarball's sum.
 # Usage: linux_package_test.sh TARBALL DEPLOY_DIR SHA256SUMS OLDEST_GLIBC
 set -euo pipefail
 [ $# -eq 4 ] || { echo "usage: linux_package_test.sh TARBALL DEPLOY_DIR SHA256SUMS OLDEST_GLIBC" >&2; exit 2; }
@@ -28,6 +29,8 @@ qt=$(grep -i 'qt' <<<"$needed" || true)
 # Only what every X11 desktop has; the xcb-util libraries are linked in, not needed.
 unexpected=$(grep -vE '^(libc|libm|libgcc_s|libstdc\+\+|ld-linux-x86-64|libX11|libX11-xcb|libxcb(-[a-z]+)?|libxkbcommon(-x11)?|libfontconfig|libfreetype|libz|libdbus-1)\.so' <<<"$needed" || true)
 [ -z "$unexpected" ] || fail "it needs libraries a desktop may lack: $unexpected"
+searched=$(readelf -d "$exe" | grep -E '\((RPATH|RUNPATH)\)' || true)
+[ -z "$searched" ] || fail "it looks for libraries in folders of its own: $searched"
 for util in icccm image keysyms render-util util cursor; do
   ! grep -qx "libxcb-$util.so.*" <<<"$needed" || fail "libxcb-$util is needed, not linked in"
 done

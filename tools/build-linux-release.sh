@@ -16,7 +16,11 @@ L=/usr/lib/x86_64-linux-gnu
 # Position-independent, as the system builds its programs, so that the program's own code is
 # placed at random: a fixed address would save relocating some 32,000 pointers at every start
 # (1 to 4 ms and 70 kB of private memory, measured side by side), not worth that protection.
+# No RPATH or RUNPATH: Qt's project set-up names the program's folder and the one above it,
+# which for the launcher are the game's; the loader would take a library there before the
+# system's. The program needs no library of its own.
 "$qt/bin/qt-cmake" -G Ninja -S "$top" -B "$out" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DCMAKE_SKIP_RPATH=ON \
   -DCMAKE_CXX_FLAGS="$release_prefix_map -ffunction-sections -fdata-sections" \
   -DCMAKE_EXE_LINKER_FLAGS="-Wl,--gc-sections -Wl,--as-needed" \
   -DXCB_ICCCM_LIBRARY=$L/libxcb-icccm.a -DXCB_IMAGE_LIBRARY=$L/libxcb-image.a \
