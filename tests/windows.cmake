@@ -4,6 +4,9 @@
 # under the build folder, made afresh by the first and ended by the last.
 set(ORVALET_PESTANDIN "${PROJECT_BINARY_DIR}/../pestandin.exe" CACHE FILEPATH
     "The 32-bit Windows stand-in program (built by the host build)")
+get_filename_component(host_build "${ORVALET_PESTANDIN}" DIRECTORY)
+set(ORVALET_MARKER32 "${host_build}/pemarker32.dll" CACHE FILEPATH "The 32-bit marker DLL (built by the host build)")
+set(ORVALET_MARKER64 "${host_build}/pemarker64.dll" CACHE FILEPATH "The 64-bit marker DLL (built by the host build)")
 set(ORVALET_WINEPREFIX "${PROJECT_BINARY_DIR}/wineprefix")
 set(wine_test "${PROJECT_SOURCE_DIR}/tools/wine-test.sh")
 set(wine_env "WINEPREFIX=${ORVALET_WINEPREFIX}" "WINEDEBUG=-all")
@@ -67,7 +70,9 @@ set_tests_properties(win_virtualstore PROPERTIES LABELS "wine;windows;unprivileg
 # The real, deployed orvalet.exe, clicked on Xvfb; it makes a prefix of its own on that display.
 add_test(NAME win_endtoend
   COMMAND "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/wine_endtoend_test.sh"
-          "${ORVALET_DEPLOY_DIR}/orvalet.exe" "${ORVALET_PESTANDIN}" "${CMAKE_CURRENT_BINARY_DIR}/endtoend")
+          "${ORVALET_DEPLOY_DIR}/orvalet.exe" "${ORVALET_PESTANDIN}" "${host_build}/pestandin64.exe"
+          "${ORVALET_MARKER32}" "${ORVALET_MARKER64}"
+          "${CMAKE_OBJDUMP}" "${CMAKE_CURRENT_BINARY_DIR}/endtoend")
 set_tests_properties(win_endtoend PROPERTIES LABELS "wine;windows;x11" TIMEOUT 240)
 
 # What a player copies: the zip and deploy/ that the windows-package step lays out.

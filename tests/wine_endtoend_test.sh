@@ -3,15 +3,22 @@
 # with blanks and letters outside ASCII, where the 32-bit stand-in plays the minimizer and the
 # game; the same folder reached through a second drive letter leaves one launcher. Checks the order, the minimized starts, the folders, that the game sees the minimizer,
 # the launcher's end about 2 s after the game with status 0, and both programs still running;
-# prints the figures. Then, with the game missing: the error box, and status 1 once it is
-# dismissed. Usage: wine_endtoend_test.sh ORVALET_EXE PESTANDIN_EXE WORK_FOLDER
+# prints the figures. The game folder holds mods under the names of the DLLs orvalet.exe uses:
+# none may run inside the launcher, and the game still gets the folder's own. Then, with the
+# game missing: the error box, and status 1 once it is dismissed.
+# Usage: wine_endtoend_test.sh ORVALET_EXE PESTANDIN_EXE PESTANDIN64_EXE MARKER32_DLL MARKER64_DLL
+#                              OBJDUMP WORK_FOLDER
 set -euo pipefail
-[ $# -eq 3 ] || { echo "usage: wine_endtoend_test.sh ORVALET_EXE PESTANDIN_EXE WORK_FOLDER" >&2; exit 2; }
+usage="usage: wine_endtoend_test.sh ORVALET_EXE PESTANDIN_EXE PESTANDIN64_EXE MARKER32_DLL MARKER64_DLL OBJDUMP WORK_FOLDER"
+[ $# -eq 7 ] || { echo "$usage" >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "needs a display: run it through tools/with-display.sh" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/support/xsearch.sh"
-orvalet=$1 standin=$2 work=$3
+orvalet=$1 standin=$2 standin64=$3 marker32=$4 marker64=$5 objdump=$6 work=$7
 wine=${WINE:-wine}
+# Wine's own 64-bit system DLLs.
+wine_dlls=${WINE_DLLS:-/usr/lib/x86_64-linux-gnu/wine/x86_64-windows}
+[ -f "$wine_dlls/user32.dll" ] || { echo "no Wine system DLLs in $wine_dlls (set WINE_DLLS)" >&2; exit 2; }
 
 now() { date +%s%3N; }
 
@@ -30,6 +37,63 @@ cp "$standin" "$game/Orvalet/DATA_2.zlk"
 cp "$standin" "$game/Orvalet/DATA_1.zlk"
 cp "$standin" "$game/VEVEDA.exe"
 printf 'Win 2000/NT/XP\r\n' >"$game/winver.zlk"
+
+# Mods, as old games' folders hold them: a marker DLL, which notes every program that loads
+# it, under the name of every DLL that orvalet.exe asks the loader for and that is not one of
+# Windows' KnownDLLs (those always come from System32). The names are read from the exe, so a
+# new import is covered by itself: its import table, and the names of its delay-loaded DLLs
+# (GNU ld leaves the delay-import directory entry empty, so those are read as the DLL names the
+# file holds). Native-first overrides make Wine search the program's folder first, as Windows
+# does. The game, 32-bit, loads ddraw.dll at run time and must get the folder's own.
+# Left out, as differences of Wine's alone that no program can mend: the names that Wine's own
+# system DLLs (those the exe's KnownDLLs pull in) import, read from their import tables, and
+# the names Wine's user32.dll holds, which it loads by name itself while the process starts.
+# Wine then loads the folder's copy before the program's first instruction: its user32.dll
+# imports version.dll (Windows' does not) and loads uxtheme.dll as comctl32.dll starts.
+fail() {
+  echo "FAIL: $*" >&2
+  local log
+  for log in "$game/standins.log" "$game/markers.log"; do [ ! -f "$log" ] || cat "$log" >&2; done
+  exit 1
+}
+lower() { tr '[:upper:]' '[:lower:]'; }
+importsOf() { "$objdump" -p "$1" | sed -n 's/^\tDLL Name: //p' | lower; }
+known=" advapi32.dll clbcatq.dll combase.dll comdlg32.dll coml2.dll difxapi.dll gdi32.dll gdiplus.dll
+  imagehlp.dll imm32.dll kernel32.dll msctf.dll msvcrt.dll normaliz.dll nsi.dll ole32.dll oleaut32.dll
+  psapi.dll rpcrt4.dll sechost.dll setupapi.dll shcore.dll shell32.dll shlwapi.dll user32.dll
+  wldap32.dll ws2_32.dll ntdll.dll "
+isKnown() { [[ $known == *[[:space:]]$1[[:space:]]* || $1 == api-ms-win-* ]]; }
+asked=$( { importsOf "$orvalet"; strings -a "$orvalet" | grep -iE '^[a-z0-9_-]+\.dll$' | lower; } | sort -u)
+[ -n "$asked" ] || fail "no DLL names read from $orvalet"
+# Wine's own DLLs that the exe's KnownDLLs pull in, and what they pull in.
+wineOwn=" " queue=""
+for dll in $asked; do if isKnown "$dll"; then queue+=" $dll"; fi; done
+while read -r dll queue <<<"$queue" && [ -n "$dll" ]; do
+  if [[ $wineOwn != *" $dll "* ]]; then
+    wineOwn+="$dll "
+    if [ -f "$wine_dlls/$dll" ]; then queue+=" $(importsOf "$wine_dlls/$dll" | tr '\n' ' ')"; fi
+  fi
+done
+wineOwn+="$(strings -a "$wine_dlls/user32.dll" | grep -iE '^[a-z0-9_-]+\.dll$' | lower | sort -u | tr '\n' ' ')"
+mods=() leftOut=()
+for dll in $asked; do
+  if isKnown "$dll"; then continue; fi
+  if [[ $wineOwn == *" $dll "* ]]; then leftOut+=("$dll"); else mods+=("$dll"); fi
+done
+[ ${#mods[@]} -gt 0 ] || fail "orvalet.exe asks for no DLL outside the KnownDLLs: nothing to test"
+echo "mods in the game folder: ${mods[*]}; left out, as Wine's own DLLs load them: ${leftOut[*]:-none}"
+for dll in "${mods[@]}"; do cp "$marker64" "$game/$dll"; done
+cp "$marker32" "$game/ddraw.dll"
+overrides="$(printf '%s\n' "${mods[@]}" ddraw.dll | sed 's/\.dll$//' | paste -sd,)=n,b"
+tab=$'\t'
+# A marker does note a 64-bit program that loads it: the 64-bit stand-in beside it, loading it.
+mkdir "$work/marker"
+cp "$marker64" "$work/marker/${mods[0]}"
+cp "$standin64" "$work/marker/check.exe"
+STANDIN_LINGER_MS=0 STANDIN_LOAD=${mods[0]} WINEDLLOVERRIDES=$overrides timeout -k 5 30 "$wine" "$work/marker/check.exe" \
+  </dev/null >/dev/null 2>&1 || true
+grep -qx "check.exe$tab${mods[0]}" "$work/marker/markers.log" 2>/dev/null \
+  || fail "the 64-bit marker did not note a 64-bit program loading it"
 
 # The first window whose title matches, waited for up to 30 s.
 windowNamed() {
@@ -52,10 +116,9 @@ clickYes() {
   now
   xdotool mousemove $((X + border + 15 + 48)) $((Y + HEIGHT - border - 52 + 15 + 9)) click 1
 }
-fail() { echo "FAIL: $*" >&2; [ -f "$game/standins.log" ] && cat "$game/standins.log" >&2; exit 1; }
 
 # Long enough to outlive the launcher, short enough not to hold the test up.
-export STANDIN_LINGER_MS=8000
+export STANDIN_LINGER_MS=8000 STANDIN_LOAD=ddraw.dll WINEDLLOVERRIDES=$overrides
 # A second drive letter for the folder above the game's, as `subst` makes one; the launcher is
 # started through Z: first, so that Wine does not name its folder through Y: as well.
 ln -s "$work" "$WINEPREFIX/dosdevices/y:"
@@ -105,6 +168,10 @@ done
 [ "$(field "$minimizer" cwd)" = "$game/Orvalet" ] || fail "the minimizer ran in $(field "$minimizer" cwd)"
 [ "$(field "$theGame" cwd)" = "$game" ] || fail "the game ran in $(field "$theGame" cwd)"
 field "$theGame" sees | tr ',' '\n' | grep -qx DATA_2.zlk || fail "the game did not see the minimizer's window"
+inLauncher=$(grep -i "^orvalet\\.exe$tab" "$game/markers.log" 2>/dev/null | cut -f2 | sort -u | paste -sd' ' || true)
+[ -z "$inLauncher" ] || fail "the game folder's $inLauncher ran inside orvalet.exe"
+[ "$(field "$theGame" loaded)" = "$game/ddraw.dll" ] || fail "the game loaded $(field "$theGame" loaded), not the folder's ddraw.dll"
+grep -qx "VEVEDA.exe${tab}ddraw.dll" "$game/markers.log" || fail "the folder's ddraw.dll did not run in the game"
 
 m=$(field "$minimizer" stamp) g=$(field "$theGame" stamp)
 echo "launcher start -> prompt shown: $((shown - started)) ms"
@@ -119,6 +186,7 @@ echo "game -> launcher gone: $((gone - g)) ms"
 
 # The game missing: the minimizer starts, then the error box, and the launcher ends with
 # status 1 once it is dismissed.
+unset STANDIN_LOAD WINEDLLOVERRIDES
 lost="$work/Zelk MP ohne Spiel"
 mkdir -p "$lost/Orvalet"
 cp "$orvalet" "$lost/orvalet.exe"

@@ -5,7 +5,10 @@
  * closed. The line, fields separated by tabs:
  *   <name> stamp=<Unix ms> argc=<n> show=<wShowWindow> useshowwindow=<0|1>
  *          sees=<names of other stand-ins' visible windows, comma-separated, or -> cwd=<folder>
- * where cwd is a Unix path when running under Wine, else the Windows path. */
+ *          [loaded=<file the DLL came from, or ->]
+ * where the paths are Unix paths when running under Wine, else Windows paths. With
+ * STANDIN_LOAD=<DLL name> it loads that DLL by name first, as a game loads its renderer, and
+ * names the file it got. */
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <shellapi.h>
@@ -63,13 +66,15 @@ static void appendSeen(char *line, size_t size, const wchar_t *self)
         appendText(line, size, L"-");
 }
 
-/* Under Wine, the Unix path of a folder, so tests compare it with what they made. */
-static void appendFolder(char *line, size_t size, const wchar_t *folder)
+/* Under Wine, the Unix path of a file or folder, so tests compare it with what they made. */
+static void appendPath(char *line, size_t size, const wchar_t *key, const wchar_t *folder)
 {
     typedef char *(CDECL *UnixName)(const wchar_t *);
     HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     UnixName unixName = kernel ? (UnixName)(void *)GetProcAddress(kernel, "wine_get_unix_file_name") : NULL;
-    appendText(line, size, L"\tcwd=");
+    appendText(line, size, L"\t");
+    appendText(line, size, key);
+    appendText(line, size, L"=");
     char *unix = unixName ? unixName(folder) : NULL;
     if (unix) {
         const size_t used = strlen(line);
@@ -122,7 +127,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, i
     appendNumber(line, sizeof line, L"show", startup.wShowWindow);
     appendNumber(line, sizeof line, L"useshowwindow", (startup.dwFlags & STARTF_USESHOWWINDOW) ? 1 : 0);
     appendSeen(line, sizeof line, name);
-    appendFolder(line, sizeof line, folder);
+    appendPath(line, sizeof line, L"cwd", folder);
+    const wchar_t *load = _wgetenv(L"STANDIN_LOAD");
+    if (load && *load) {
+        wchar_t loaded[MAX_PATH];
+        const HMODULE dll = LoadLibraryW(load);
+        if (dll && GetModuleFileNameW(dll, loaded, MAX_PATH))
+            appendPath(line, sizeof line, L"loaded", loaded);
+        else
+            appendText(line, sizeof line, L"\tloaded=-");
+    }
     appendText(line, sizeof line, L"\n");
 
     /* The game folder: the parent of "Orvalet", else the program's own folder. */
