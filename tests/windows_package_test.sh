@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What a Windows player gets: the zip holds orvalet.exe and nothing else, the same file as in
-# deploy/; it is a 64-bit GUI program that imports only Windows' own DLLs and carries the icon
-# and the version information. Usage: windows_package_test.sh ZIP DEPLOY_DIR OBJDUMP VERSION
+# deploy/; it is a 64-bit GUI program that imports only Windows' own DLLs and carries the icon,
+# the version information and its application manifest. Usage: windows_package_test.sh ZIP DEPLOY_DIR OBJDUMP VERSION
 set -euo pipefail
 [ $# -eq 4 ] || { echo "usage: windows_package_test.sh ZIP DEPLOY_DIR OBJDUMP VERSION" >&2; exit 2; }
 zip=$(realpath "$1") deploy=$(realpath "$2") objdump=$3 version=$4
@@ -27,4 +27,15 @@ utf16() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n' | sed 's/../&00/g'; }
 for text in VS_VERSION_INFO "$version" "Zelk Orvalet" orvalet.exe; do
   grep -qF "$(utf16 "$text")" <<<"$resources" || fail "the version information lacks \"$text\""
 done
+# The application manifest: the player's own rights, the Windows versions it is made for up to
+# 10 and 11, and no DPI awareness, which Qt sets itself.
+manifest=$(strings -a "$exe" | sed -n '/<assembly /,/<\/assembly>/p')
+[ -n "$manifest" ] || fail "no application manifest"
+grep -q '<requestedExecutionLevel level="asInvoker"' <<<"$manifest" || fail "the manifest does not ask for asInvoker"
+for os in e2011457-1546-43c5-a5fe-008deee3d3f0 35138b9a-5d96-4fbd-8e2d-a2440225f93a \
+          4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 1f676c76-80e1-4239-95bb-83d0f6d0da78 \
+          8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
+  grep -qi "<supportedOS Id=\"{$os}\"/>" <<<"$manifest" || fail "the manifest lacks the supported OS {$os}"
+done
+! grep -qi 'dpiAware' <<<"$manifest" || fail "the manifest sets a DPI awareness, which Qt sets itself"
 echo PASS
