@@ -196,6 +196,48 @@ printf 'Win 95/98/Me\r\n' >"$lost/winver.zlk"
 launcher=$!
 window=$(windowNamed '^Start Zelk MP with minimizer\? \(Win 95/98/Me vers\.\)$') \
   || fail "the prompt did not appear within 30 s (game missing)"
+# A second start there while the help dialog is open, and again once its box is: every window
+# comes forward as it stood, and the keyboard goes to the topmost one.
+X= Y= WIDTH= HEIGHT=
+clickIn() { # WINDOW X Y in the client area of the prompt (309 x 52), framed by Wine itself
+  local SCREEN WINDOW border
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  border=$(( (WIDTH - 309) / 2 ))
+  xdotool mousemove $((X + border + $2)) $((Y + HEIGHT - border - 52 + $3)) click 1
+}
+startAgain() {
+  local status=0
+  timeout -k 5 30 "$wine" "$lost/orvalet.exe" </dev/null >>"$work/orvalet-again.out" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || fail "the launcher started again ended with status $status"
+}
+# Whether windows $1, $2, ... are the visible ones in that order from the top, the first at
+# the top of all and with the keyboard.
+inFront() {
+  local order visible focus
+  order=$(xstack) || fail "no clean listing of the windows"
+  visible=$(xsearch --onlyvisible --name '') || fail "no clean search of the windows"
+  order=$(grep -xF -f <(printf '%s\n' $visible) <<<"$order")
+  focus=$(xdotool getwindowfocus)
+  stood="keyboard: $focus; from the top: $(grep -xF -f <(printf '%s\n' "$@") <<<"$order" | paste -sd' ') (of $*)"
+  [ "$focus" = "$1" ] && [ "$(grep -xF -f <(printf '%s\n' "$@") <<<"$order" | paste -sd' ')" = "$*" ] \
+    && [ "$(head -n 1 <<<"$order")" = "$1" ]
+}
+xdotool mousemove 0 0
+clickIn "$window" 303 6 # ?
+help=$(windowNamed '^About Zelk Orvalet$') || fail "the help dialog did not open"
+sleep 0.5
+startAgain
+sleep 1
+inFront "$help" "$window" || fail "started again with the help dialog open: not the help dialog above the prompt, with the keyboard ($stood)"
+xdotool key Escape
+confirmed=$(windowNamed '^Orvalet V0\.2\.0$') || fail "no box when the help dialog closed"
+sleep 0.5
+startAgain
+sleep 1
+inFront "$confirmed" "$window" || fail "started again with a box open: not the box on top, with the keyboard ($stood)"
+xdotool key Return
+for _ in $(seq 100); do [ -z "$(xsearch --onlyvisible --name '^About Zelk Orvalet$')" ] && break; sleep 0.1; done
 clickYes "$window" >/dev/null
 box=$(windowNamed '^Error$') || fail "no error box for the missing game"
 kill -0 "$launcher" 2>/dev/null || fail "the launcher ended before the box was dismissed"

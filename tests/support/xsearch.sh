@@ -20,3 +20,22 @@ xsearch() {
   rm -f "$errors"
   return 2
 }
+
+# xstack: the top-level windows from the top of the stack down, one id a line in decimal, as
+# xdotool prints them; asked again as xsearch is when a window goes away meanwhile.
+xstack() {
+  local out errors
+  errors=$(mktemp)
+  for _ in $(seq 100); do
+    out=$(xwininfo -root -children 2>"$errors") || true
+    if [ ! -s "$errors" ]; then
+      rm -f "$errors"
+      sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p' <<<"$out" | while read -r id; do echo $((id)); done
+      return 0
+    fi
+    sleep 0.1
+  done
+  cat "$errors" >&2
+  rm -f "$errors"
+  return 2
+}

@@ -2,19 +2,46 @@
 
 #include <QDir>
 
+#include <vector>
+
 #include <windows.h>
 
 namespace {
-BOOL CALLBACK bringForward(HWND window, LPARAM pid)
+struct Windows
 {
+    DWORD pid = 0;
+    std::vector<HWND> fromTop;
+};
+
+BOOL CALLBACK collect(HWND window, LPARAM found)
+{
+    auto *windows = reinterpret_cast<Windows *>(found);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner == DWORD(pid) && IsWindowVisible(window)) {
-        if (IsIconic(window))
-            ShowWindow(window, SW_RESTORE);
-        SetForegroundWindow(window);
-    }
+    if (owner == windows->pid && IsWindowVisible(window))
+        windows->fromTop.push_back(window);
     return TRUE;
+}
+
+// Every window of the running launcher to the front in the order they stand, so a dialog or
+// box stays above the prompt, and the keyboard to the topmost one that takes input: a box
+// the player must answer disables the windows below it.
+void bringForward(DWORD pid)
+{
+    Windows windows;
+    windows.pid = pid;
+    EnumWindows(collect, reinterpret_cast<LPARAM>(&windows)); // from the top of the stack down
+    for (auto window = windows.fromTop.rbegin(); window != windows.fromTop.rend(); ++window) {
+        if (IsIconic(*window))
+            ShowWindow(*window, SW_RESTORE);
+        SetWindowPos(*window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    for (HWND window : windows.fromTop) {
+        if (IsWindowEnabled(window)) {
+            SetForegroundWindow(window);
+            return;
+        }
+    }
 }
 } // namespace
 
@@ -53,7 +80,7 @@ bool OneLauncherPerFolder::claim()
         }
     }
     if (read == sizeof pid)
-        EnumWindows(bringForward, LPARAM(pid));
+        bringForward(pid);
     return false;
 }
 
