@@ -223,19 +223,25 @@ inFront() {
   [ "$focus" = "$1" ] && [ "$(grep -xF -f <(printf '%s\n' "$@") <<<"$order" | paste -sd' ')" = "$*" ] \
     && [ "$(head -n 1 <<<"$order")" = "$1" ]
 }
+# The running launcher's process moves its windows once it takes the requests: within 10 s.
+inFrontSoon() {
+  for _ in $(seq 50); do
+    if inFront "$@"; then return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
 xdotool mousemove 0 0
 clickIn "$window" 303 6 # ?
 help=$(windowNamed '^About Zelk Orvalet$') || fail "the help dialog did not open"
 sleep 0.5
 startAgain
-sleep 1
-inFront "$help" "$window" || fail "started again with the help dialog open: not the help dialog above the prompt, with the keyboard ($stood)"
+inFrontSoon "$help" "$window" || fail "started again with the help dialog open: not the help dialog above the prompt, with the keyboard ($stood)"
 xdotool key Escape
 confirmed=$(windowNamed '^Orvalet V0\.2\.0$') || fail "no box when the help dialog closed"
 sleep 0.5
 startAgain
-sleep 1
-inFront "$confirmed" "$window" || fail "started again with a box open: not the box on top, with the keyboard ($stood)"
+inFrontSoon "$confirmed" "$window" || fail "started again with a box open: not the box on top, with the keyboard ($stood)"
 xdotool key Return
 for _ in $(seq 100); do [ -z "$(xsearch --onlyvisible --name '^About Zelk Orvalet$')" ] && break; sleep 0.1; done
 clickYes "$window" >/dev/null
