@@ -24,9 +24,12 @@ function(orvalet_delay_load target)
     endif()
     list(JOIN thunks "\n" exports)
     file(CONFIGURE OUTPUT "${dir}/${dll}.def" CONTENT "LIBRARY ${dll}.dll\nEXPORTS\n${exports}\n")
-    execute_process(COMMAND "${CMAKE_DLLTOOL}" --deterministic-libraries --temp-prefix "${dll}"
-                            --input-def "${dll}.def" --dllname "${dll}.dll" --output-delaylib "lib${dll}.a"
-                    WORKING_DIRECTORY "${dir}" COMMAND_ERROR_IS_FATAL ANY)
+    # Made again only when the exports change, so that a new configure relinks nothing.
+    if("${dir}/${dll}.def" IS_NEWER_THAN "${dir}/lib${dll}.a")
+      execute_process(COMMAND "${CMAKE_DLLTOOL}" --deterministic-libraries --temp-prefix "${dll}"
+                              --input-def "${dll}.def" --dllname "${dll}.dll" --output-delaylib "lib${dll}.a"
+                      WORKING_DIRECTORY "${dir}" COMMAND_ERROR_IS_FATAL ANY)
+    endif()
   endforeach()
   target_link_directories(${target} BEFORE PRIVATE "${dir}")
 endfunction()
