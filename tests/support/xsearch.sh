@@ -1,14 +1,16 @@
 # Sourced by the scripts that look for windows on an X display.
 #
-# xsearch ARG...: the ids `xdotool search ARG...` finds, one a line, and status 0 even when none
-# matches. A window that goes away while xdotool walks the tree makes it die on the X error
-# with nothing printed, which looks like "no such window": such a walk is asked again, and
-# only a walk without an error counts. Status 2 if no walk ends cleanly within about 10 s.
-xsearch() {
+# A window that goes away while a client walks the tree makes the client fail on the X error,
+# with nothing or a part printed: xdotool dies with nothing printed, which looks like "no such
+# window". Every walk is asked again until one ends without an error, and only that one counts.
+
+# xclean COMMAND...: COMMAND's output from its first run with nothing on its error output;
+# status 2 if none comes within about 10 s.
+xclean() {
   local out errors
   errors=$(mktemp)
   for _ in $(seq 100); do
-    out=$(xdotool search "$@" 2>"$errors") || true
+    out=$("$@" 2>"$errors") || true
     if [ ! -s "$errors" ]; then
       rm -f "$errors"
       [ -z "$out" ] || printf '%s\n' "$out"
@@ -21,21 +23,14 @@ xsearch() {
   return 2
 }
 
+# xsearch ARG...: the ids `xdotool search ARG...` finds, one a line, and status 0 even when
+# none matches.
+xsearch() { xclean xdotool search "$@"; }
+
 # xstack: the top-level windows from the top of the stack down, one id a line in decimal, as
-# xdotool prints them; asked again as xsearch is when a window goes away meanwhile.
+# xdotool prints them.
 xstack() {
-  local out errors
-  errors=$(mktemp)
-  for _ in $(seq 100); do
-    out=$(xwininfo -root -children 2>"$errors") || true
-    if [ ! -s "$errors" ]; then
-      rm -f "$errors"
-      sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p' <<<"$out" | while read -r id; do echo $((id)); done
-      return 0
-    fi
-    sleep 0.1
-  done
-  cat "$errors" >&2
-  rm -f "$errors"
-  return 2
+  local out id
+  out=$(xclean xwininfo -root -children) || return 2
+  sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p' <<<"$out" | while read -r id; do echo $((id)); done
 }
