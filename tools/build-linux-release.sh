@@ -16,9 +16,11 @@ L=/usr/lib/x86_64-linux-gnu
 # Position-independent, as the system builds its programs, so that the program's own code is
 # placed at random: a fixed address would save relocating some 32,000 pointers at every start
 # (1 to 4 ms and 70 kB of private memory, measured side by side), not worth that protection.
+# The C++ runtime is linked in: it reads no file of the system's, and two libraries fewer are
+# loaded and bound at every start.
 "$qt/bin/qt-cmake" -G Ninja -S "$top" -B "$out" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DCMAKE_CXX_FLAGS="$release_prefix_map -ffunction-sections -fdata-sections" \
-  -DCMAKE_EXE_LINKER_FLAGS="-Wl,--gc-sections -Wl,--as-needed" \
+  -DCMAKE_EXE_LINKER_FLAGS="-Wl,--gc-sections -Wl,--as-needed -static-libstdc++ -static-libgcc" \
   -DXCB_ICCCM_LIBRARY=$L/libxcb-icccm.a -DXCB_IMAGE_LIBRARY=$L/libxcb-image.a \
   -DXCB_KEYSYMS_LIBRARY=$L/libxcb-keysyms.a -DXCB_RENDERUTIL_LIBRARY=$L/libxcb-render-util.a \
   -DXCB_UTIL_LIBRARY=$L/libxcb-util.a -DXCB_CURSOR_LIBRARY=$L/libxcb-cursor.a \
