@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Measures the launcher, the development build and the release side by side, beside its peers,
-# all in one run on an X server and a session bus of their own (a desktop always has a session
-# bus; without one, libdbus's search for it at start is counted), and checks the targets;
-# exits non-zero when one is missed.
+# all in one run on an X server and a session bus of their own, and checks the targets; exits
+# non-zero when one is missed. The case is a player's desktop: a session bus (without one,
+# libdbus's search for it at start is counted), the accessibility bus running, accessibility
+# switched off (IsEnabled false, set here; the bus keeps its settings in memory, so neither the
+# machine's desktop settings are read nor changed), on an X server with only its built-in fonts,
+# the stricter peer for xmessage. Beside it, not for the targets: xmessage on the server's default
+# font path, and the launcher with accessibility switched on and a client listening.
 # Usage: bench/run.sh [ROUNDS]     (25 interleaved rounds by default)
 # The rounds' figures stay in build-release/bench-results/; the plot goes to docs/bench-startup.png.
 set -euo pipefail
@@ -18,19 +22,33 @@ if [ "${1:-}" != --on-display ]; then
   "$top/tools/build-linux-release.sh" >/dev/null
   rm -rf "$results"
   mkdir -p "$results"
-  exec dbus-run-session -- "$top/tools/with-display.sh" "$0" --on-display "$rounds"
+  exec env GSETTINGS_BACKEND=memory dbus-run-session -- \
+    "$top/tools/with-display.sh" --font-path built-ins "$0" --on-display "$rounds"
 fi
 rounds=$2
 probe="$build/bench/xprobe"
 # The accessibility bus runs on a desktop from its first GTK program on (here zenity would start
 # it in the first round): started before the rounds, every round measures the same desktop.
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null
+a11y() { # true|false: org.a11y.Status.IsEnabled, as a screen reader sets it, then read back
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+    string:org.a11y.Status string:IsEnabled variant:boolean:"$1" >/dev/null
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Get \
+    string:org.a11y.Status string:IsEnabled | grep -q "boolean $1" \
+    || { echo "the accessibility bus does not read IsEnabled $1" >&2; exit 1; }
+}
+a11y false
 
 scratch=$(mktemp -d)
 busy=()
 prefix="$build/bench-wineprefix"
 wine_end() { [ -e "$prefix" ] && "$top/tests/wine_prefix.sh" end "$prefix" || true; }
 trap '[ ${#busy[@]} -eq 0 ] || kill "${busy[@]}" 2>/dev/null || true; wine_end; rm -rf "$scratch"' EXIT
+# A second X server with its default font path, for xmessage beside the one on built-in fonts.
+mkfifo "$scratch/fp-ready"
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$scratch/fp-ready" 2>"$scratch/fp-xvfb.log" &
+busy+=($!)
+read -r -t 30 fp_number <"$scratch/fp-ready" || { echo "the second Xvfb did not start" >&2; exit 1; }
 game="$scratch/game"
 "$top/tools/stage-game.sh" --standin "$build/bench/stamp" "$build" "$game"
 # The release, linked against a static Qt, in a game folder of its own.
@@ -88,12 +106,29 @@ for _ in $(seq "$rounds"); do
   map bareqt "$build/bench/bareqt"
   map buttonsqt "$build/bench/buttonsqt"
   map xmessage xmessage -buttons Yes,No "$title"
+  DISPLAY=":$fp_number" map xmessage_fp xmessage -buttons Yes,No "$title"
   map zenity zenity --question --text "$title"
   map rawx "$build/bench/rawx"
   "$probe" help 303 6 "$game/orvalet" >> "$results/help" 2>/dev/null || echo "nan nan" >> "$results/help"
   launch launch_idle native_stamp "$game"
   echo -n "." >&2
 done
+# Accessibility switched on, with a client listening as a screen reader does: the release and
+# the development build beside xmessage, in rounds of their own.
+a11y true
+/usr/bin/python3 "$top/bench/a11yclient.py" >"$scratch/a11yclient.out" 2>/dev/null &
+client=$!
+busy+=($client)
+for _ in $(seq 100); do grep -q listening "$scratch/a11yclient.out" && break; sleep 0.1; done
+grep -q listening "$scratch/a11yclient.out" || { echo "the listening client did not start" >&2; exit 1; }
+for _ in $(seq "$rounds"); do
+  nt; map release_a11y "$rgame/orvalet"
+  map prompt_a11y "$game/orvalet"
+  map xmessage_a11y xmessage -buttons Yes,No "$title"
+  echo -n "a" >&2
+done
+kill "$client" 2>/dev/null || true
+a11y false
 # Through Wine, with the Windows stand-ins; there the steps count from the program seen running.
 if [ -d "$wgame" ] && command -v wine >/dev/null && "$top/tests/wine_prefix.sh" make "$prefix" >/dev/null; then
   for _ in $(seq "$rounds"); do
@@ -106,9 +141,11 @@ else
 fi
 : >> "$results/launch_wine"
 
-for _ in $(seq "$(nproc)"); do sh -c 'while :; do :; done' & busy+=($!); done
+spinners=()
+for _ in $(seq "$(nproc)"); do sh -c 'while :; do :; done' & spinners+=($!); done
+busy+=("${spinners[@]}")
 for _ in $(seq "$rounds"); do launch launch_busy native_stamp "$game"; echo -n "." >&2; done
-kill "${busy[@]}" 2>/dev/null || true; busy=()
+kill "${spinners[@]}" 2>/dev/null || true
 echo >&2
 
 col() { awk -v c="$2" '{print $c}' "$results/$1"; }               # file column
@@ -125,10 +162,13 @@ row() {
   eval "$2_med=$med $2_q1=$q1 $2_q3=$q3 $2_max=$max $2_min=$min"
 }
 printf '%-44s %9s %9s %9s %9s\n' "figure (one line a program, $rounds rounds)" median q1 q3 max
-names=(prompt firstrun release release_firstrun bareqt buttonsqt xmessage zenity rawx)
+names=(prompt firstrun release release_firstrun bareqt buttonsqt xmessage xmessage_fp zenity rawx
+       release_a11y prompt_a11y xmessage_a11y)
 labels=("launcher prompt" "launcher first-run box" "release prompt" "release first-run box" "bare Qt window"
-        "Qt window, two buttons" "xmessage" "zenity --question" "raw Xlib window")
-short=("dev prompt" "dev first run" "release prompt" "release first run" "bare Qt" "Qt, 2 buttons" "xmessage" "zenity" "raw Xlib")
+        "Qt window, two buttons" "xmessage" "xmessage, default font path" "zenity --question" "raw Xlib window"
+        "release prompt, a11y on + client" "launcher prompt, a11y on + client" "xmessage, a11y rounds")
+short=("dev prompt" "dev first run" "release prompt" "release first run" "bare Qt" "Qt, 2 buttons" "xmessage"
+       "xmessage, default fp" "zenity" "raw Xlib" "release, a11y on" "dev, a11y on" "xmessage, a11y rounds")
 for i in "${!names[@]}"; do row "exec -> mapped ms: ${labels[$i]}" "map_${names[$i]}" < <(col "${names[$i]}" 1); done
 for i in "${!names[@]}"; do row "exec -> drawn ms: ${labels[$i]}" "drawn_${names[$i]}" < <(col "${names[$i]}" 2); done
 for i in "${!names[@]}"; do row "private dirty kB: ${labels[$i]}" "dirty_${names[$i]}" < <(col "${names[$i]}" 4); done
@@ -167,6 +207,9 @@ diffrow "drawn - mapped ms: release"        release 2 release 1
 diffrow "drawn ms: release - prompt"        release 2 prompt 2
 diffrow "drawn ms: release first-run box - release" release_firstrun 2 release 2
 diffrow "private dirty kB: release - two buttons" release 4 buttonsqt 4
+diffrow "drawn ms: xmessage default fonts - built-ins" xmessage_fp 2 xmessage 2
+diffrow "mapped ms: release a11y on - xmessage"  release_a11y 1 xmessage_a11y 1
+diffrow "drawn ms: release a11y on - xmessage"   release_a11y 2 xmessage_a11y 2
 
 # The plot's data: one line a program, mapped and drawn with their quartiles.
 for i in "${!names[@]}"; do
@@ -175,7 +218,8 @@ for i in "${!names[@]}"; do
   echo
 done > "$results/startup.dat"
 if command -v gnuplot >/dev/null; then
-  "$top/bench/plot.sh" "$results/startup.dat" "$top/docs/bench-startup.png" "$rounds rounds, $(nproc) cores"
+  "$top/bench/plot.sh" "$results/startup.dat" "$top/docs/bench-startup.png" \
+    "$rounds rounds, $(nproc) cores; session bus, accessibility bus up, accessibility off unless named; Xvfb -fp built-ins"
 fi
 
 misses=0
@@ -191,7 +235,7 @@ better() { awk -v a="$1" -v b="$2" 'BEGIN{ if (a=="nan"||b=="nan") print "nan"; 
 echo
 # Drawn is the release's target; the development build sits at the floor of a shared Qt.
 check "release prompt drawn / xmessage drawn"          "$(ratio "$drawn_release_med" "$drawn_xmessage_med")" "<=" 1.00
-check "release prompt mapped / xmessage mapped"        "$(ratio "$map_release_med" "$map_xmessage_med")" "<=" 0.70
+check "release prompt mapped / xmessage mapped"        "$(ratio "$map_release_med" "$map_xmessage_med")" "<=" 0.80
 check "release private dirty / Qt window with two buttons" "$(ratio "$dirty_release_med" "$dirty_buttonsqt_med")" "<=" 0.80
 check "prompt mapped / Qt window with two buttons"     "$(ratio "$map_prompt_med" "$map_buttonsqt_med")" "<=" 1.02
 check "first-run box drawn / prompt drawn"             "$(ratio "$drawn_firstrun_med" "$drawn_prompt_med")" "<=" 1.10
@@ -216,6 +260,10 @@ done
 check '"Yes" -> minimizer started, median idle (ms)'   "$yes_idle_med" "<=" 5
 echo "not a target: development build prompt drawn / xmessage drawn $(ratio "$drawn_prompt_med" "$drawn_xmessage_med")," \
   "/ Qt window with two buttons $(ratio "$drawn_prompt_med" "$drawn_buttonsqt_med")"
+echo "not a target: release prompt / xmessage on the default font path, mapped $(ratio "$map_release_med" "$map_xmessage_fp_med")," \
+  "drawn $(ratio "$drawn_release_med" "$drawn_xmessage_fp_med")"
+echo "not a target: accessibility on with a client listening, release prompt / xmessage in those rounds," \
+  "mapped $(ratio "$map_release_a11y_med" "$map_xmessage_a11y_med"), drawn $(ratio "$drawn_release_a11y_med" "$drawn_xmessage_a11y_med")"
 echo "not a target: game -> launcher process ended, idle median $(late "$ended_idle_med") ms late, idle max $(late "$ended_idle_max"), busy max $(late "$ended_busy_max")"
 echo "not a target, the Wine road (steps count from the program seen running): Yes -> minimizer $wine_yes_med ms," \
   "minimizer -> game $wine_game_med, game -> window gone $wine_gone_med (medians)"

@@ -26,8 +26,9 @@ needed=$(readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 [ -n "$needed" ] || fail "readelf -d lists no library at all"
 qt=$(grep -i 'qt' <<<"$needed" || true)
 [ -z "$qt" ] || fail "it needs Qt's libraries: $qt"
-# Only what every X11 desktop has; the xcb-util libraries are linked in, not needed.
-unexpected=$(grep -vE '^(libc|libm|libgcc_s|libstdc\+\+|ld-linux-x86-64|libX11|libX11-xcb|libxcb(-[a-z]+)?|libxkbcommon(-x11)?|libfontconfig|libfreetype|libz|libdbus-1)\.so' <<<"$needed" || true)
+# Only what every X11 desktop has; the xcb-util libraries are linked in, not needed, and libdbus-1
+# is opened at run time (a desktop without it still runs the launcher); the C++ runtime is linked in.
+unexpected=$(grep -vE '^(libc|libm|ld-linux-x86-64|libX11|libX11-xcb|libxcb(-[a-z]+)?|libxkbcommon(-x11)?|libfontconfig|libfreetype|libz)\.so' <<<"$needed" || true)
 [ -z "$unexpected" ] || fail "it needs libraries a desktop may lack: $unexpected"
 searched=$(readelf -d "$exe" | grep -E '\((RPATH|RUNPATH)\)' || true)
 [ -z "$searched" ] || fail "it looks for libraries in folders of its own: $searched"

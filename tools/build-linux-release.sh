@@ -19,10 +19,12 @@ L=/usr/lib/x86_64-linux-gnu
 # No RPATH or RUNPATH: Qt's project set-up names the program's folder and the one above it,
 # which for the launcher are the game's; the loader would take a library there before the
 # system's. The program needs no library of its own.
+# The C++ runtime is linked in: it reads no file of the system's, and two libraries fewer are
+# loaded and bound at every start.
 "$qt/bin/qt-cmake" -G Ninja -S "$top" -B "$out" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DCMAKE_SKIP_RPATH=ON \
   -DCMAKE_CXX_FLAGS="$release_prefix_map -ffunction-sections -fdata-sections" \
-  -DCMAKE_EXE_LINKER_FLAGS="-Wl,--gc-sections -Wl,--as-needed" \
+  -DCMAKE_EXE_LINKER_FLAGS="-Wl,--gc-sections -Wl,--as-needed -static-libstdc++ -static-libgcc" \
   -DXCB_ICCCM_LIBRARY=$L/libxcb-icccm.a -DXCB_IMAGE_LIBRARY=$L/libxcb-image.a \
   -DXCB_KEYSYMS_LIBRARY=$L/libxcb-keysyms.a -DXCB_RENDERUTIL_LIBRARY=$L/libxcb-render-util.a \
   -DXCB_UTIL_LIBRARY=$L/libxcb-util.a -DXCB_CURSOR_LIBRARY=$L/libxcb-cursor.a \

@@ -2,14 +2,20 @@
 # Prints the folder of a static Qt 6 for x86_64 Linux, making it first when needed, as
 # windows-qt.sh does for Windows: the cache, else the ready archive from ../shared/toolchains
 # (sha256-checked), else a build of Debian's own qt6-base source, once. A program linked with
-# it needs only what every X11 desktop has: xcb, fontconfig and freetype from the system,
-# libdbus-1 (for the AT-SPI bridge, which screen readers need), and Qt's own copies of the rest.
+# it needs only what every X11 desktop has: xcb, fontconfig and freetype from the system, and
+# Qt's own copies of the rest; libdbus-1 (for the AT-SPI bridge, which screen readers need) is
+# loaded at run time, so a desktop without it still starts the launcher.
 # Progress goes to standard error; standard output is the folder alone.
 set -euo pipefail
+shopt -s nullglob
 top=$(cd "$(dirname "$0")/.." && pwd)
-name=qt6.4.2-linux-static
-archive="$top/../shared/toolchains/qt6.4.2-linux-x86_64-static.tar.xz"
-sha256=c4095618104953ec6209e15230a4efcbcf5ec869e65557f8f0444a039c89bedb
+# The folder and the archive are named after the recipe (this script, the cache's, the patches):
+# a changed recipe never takes a Qt made by another. An archive is taken only when
+# tools/qt-archives.sha256 gives its sum.
+recipe=$(cat "$top/tools/linux-qt.sh" "$top/tools/qt-cache.sh" "$top"/tools/qt-patches/*.patch | sha256sum | cut -c1-12)
+name=qt6.4.2-linux-static-$recipe
+archive="$top/../shared/toolchains/qt6.4.2-linux-x86_64-static-$recipe.tar.xz"
+sha256=$(awk -v f="${archive##*/}" '$2 == f { print $1 }' "$top/tools/qt-archives.sha256")
 say() { echo "linux-qt: $*" >&2; }
 . "$top/tools/qt-cache.sh"
 qt_from_cache_or_archive
@@ -17,6 +23,11 @@ qt_from_cache_or_archive
 say "no usable $archive; building static Qt for Linux from Debian's qt6-base source (once, 3-15 min)"
 work="$cache/qt6-base-linux-build"
 qt_debian_source
+# The project's own changes to Qt, each with its reason in its first line.
+for p in "$top"/tools/qt-patches/*.patch; do
+  patch -d "$src" -p1 --forward --batch --quiet <"$p" >>"$work/patch.log" 2>&1 \
+    || { say "${p##*/} does not apply to Debian's source:"; cat "$work/patch.log" >&2; exit 1; }
+done
 L=/usr/lib/x86_64-linux-gnu
 # Without AT-SPI's headers Qt drops its accessibility bridge with only a note: refuse instead.
 for h in /usr/include/at-spi-2.0/atspi/atspi.h /usr/include/dbus-1.0/dbus/dbus.h $L/libxcb-util.a $L/libxcb-cursor.a; do
@@ -29,6 +40,9 @@ prefix_map="-ffile-prefix-map=$src/=qtbase/ -ffile-prefix-map=$work/build/=qtbas
 # The archive's prefix: the folder is relocatable, and the release's bytes do not depend on where
 # the cache is.
 prefix=/opt/qt6.4.2-linux-static
+# libdbus-1 opened at run time, not named by the program: without it the launcher still runs,
+# only without accessibility.
+startup_flags=(-DFEATURE_dbus_linked=OFF)
 cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
   -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" \
@@ -42,7 +56,8 @@ cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DFEATURE_vnc=OFF -DFEATURE_sessionmanager=OFF -DFEATURE_accessibility_atspi_bridge=ON \
   -DXCB_ICCCM_LIBRARY=$L/libxcb-icccm.a -DXCB_IMAGE_LIBRARY=$L/libxcb-image.a -DXCB_KEYSYMS_LIBRARY=$L/libxcb-keysyms.a \
   -DXCB_RENDERUTIL_LIBRARY=$L/libxcb-render-util.a -DXCB_UTIL_LIBRARY=$L/libxcb-util.a \
-  -DXCB_CURSOR_LIBRARY=$L/libxcb-cursor.a >"$work/configure.log" 2>&1 \
+  -DXCB_CURSOR_LIBRARY=$L/libxcb-cursor.a \
+  "${startup_flags[@]}" >"$work/configure.log" 2>&1 \
   || { tail -n 40 "$work/configure.log" >&2; exit 1; }
 grep -q 'Disabling X11 Accessibility Bridge' "$work/configure.log" \
   && { say "Qt's configure dropped the AT-SPI bridge:"; grep -i 'accessibility' "$work/configure.log" >&2; exit 1; }

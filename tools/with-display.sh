@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Runs a command on an X display of its own: a new Xvfb on a number the server picks itself
 # (-displayfd), so no other server is ever driven, ready before the command starts and ended
-# after it. Usage: with-display.sh [--screen WxHxD] COMMAND [ARG...]
+# after it. Usage: with-display.sh [--screen WxHxD] [--font-path FP] COMMAND [ARG...]
+#   --font-path: the server's font path (Xvfb -fp), e.g. built-ins; else the server's default.
 set -euo pipefail
-screen=1024x768x24
-if [ "${1:-}" = --screen ]; then screen=$2; shift 2; fi
-[ $# -gt 0 ] || { echo "usage: with-display.sh [--screen WxHxD] COMMAND [ARG...]" >&2; exit 2; }
+screen=1024x768x24 font_path=()
+while true; do
+  case ${1:-} in
+    --screen) screen=$2; shift 2 ;;
+    --font-path) font_path=(-fp "$2"); shift 2 ;;
+    *) break ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "usage: with-display.sh [--screen WxHxD] [--font-path FP] COMMAND [ARG...]" >&2; exit 2; }
 
 scratch=$(mktemp -d)
 xvfb=
@@ -19,7 +26,7 @@ trap 'exit 130' INT
 
 mkfifo "$scratch/ready"
 # -noreset: a server that resets whenever its last client leaves refuses the next one meanwhile.
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "$screen" 3>"$scratch/ready" 2>"$scratch/xvfb.log" &
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "$screen" "${font_path[@]}" 3>"$scratch/ready" 2>"$scratch/xvfb.log" &
 xvfb=$!
 # Xvfb writes its display number once it accepts clients.
 if ! read -r -t 30 number <"$scratch/ready" || [ -z "$number" ]; then
