@@ -522,15 +522,15 @@ private slots:
         QTest::addColumn<QStringList>("started");
         const QByteArray nt("Win 2000/NT/XP\r\n");
         const QStringList none;
-        const QStringList minimizer{QStringLiteral("DATA_2.zlk")};
         QTest::newRow("the 95/98/Me minimizer is missing") << "Orvalet/DATA_1.zlk" << "missing" << QByteArray("Win 95/98/Me\r\n") << none;
         QTest::newRow("the 95/98/Me minimizer may not be run") << "Orvalet/DATA_1.zlk" << "no run bit" << QByteArray("Win 95/98/Me\r\n") << none;
         QTest::newRow("the 2000/NT/XP minimizer is no program") << "Orvalet/DATA_2.zlk" << "not a program" << nt << none;
         QTest::newRow("a folder stands for the 2000/NT/XP minimizer") << "Orvalet/DATA_2.zlk" << "folder" << nt << none;
-        QTest::newRow("the game is missing") << "VEVEDA.exe" << "missing" << nt << minimizer;
-        QTest::newRow("the game may not be run") << "VEVEDA.exe" << "no run bit" << nt << minimizer;
-        QTest::newRow("the game is no program") << "VEVEDA.exe" << "not a program" << nt << minimizer;
-        QTest::newRow("a folder stands for the game") << "VEVEDA.exe" << "folder" << nt << minimizer;
+        // Checked with the minimizer, before either starts: no minimizer is left running alone.
+        QTest::newRow("the game is missing: nothing starts") << "VEVEDA.exe" << "missing" << nt << none;
+        QTest::newRow("the game may not be run: nothing starts") << "VEVEDA.exe" << "no run bit" << nt << none;
+        QTest::newRow("the game is no program: nothing starts") << "VEVEDA.exe" << "not a program" << nt << none;
+        QTest::newRow("a folder stands for the game: nothing starts") << "VEVEDA.exe" << "folder" << nt << none;
     }
     void aProgramThatCannotRunEndsTheLauncherAfterTheMessage()
     {
