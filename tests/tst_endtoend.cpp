@@ -291,17 +291,25 @@ private slots:
 
     void theProgramsGetThePlayersEnvironmentBack_data()
     {
+        QTest::addColumn<QString>("variable");
         QTest::addColumn<std::optional<QByteArray>>("value");
+        QTest::addColumn<std::optional<QByteArray>>("seen"); // by the programs
+        const QString glib = QStringLiteral("QT_NO_GLIB");
         QTest::newRow("a variable the launcher sets for itself stays unset")
-            << std::optional<QByteArray>();
-        QTest::newRow("a value the player set is kept") << std::optional<QByteArray>("0");
+            << glib << std::optional<QByteArray>() << std::optional<QByteArray>();
+        QTest::newRow("a value the player set is kept")
+            << glib << std::optional<QByteArray>("0") << std::optional<QByteArray>("0");
         QTest::newRow("a variable the player set empty stays set and empty")
-            << std::optional<QByteArray>("");
+            << glib << std::optional<QByteArray>("") << std::optional<QByteArray>("");
+        QTest::newRow("the desktop's start-up notice, which the launcher's window took, is not passed on")
+            << QStringLiteral("DESKTOP_STARTUP_ID") << std::optional<QByteArray>("orvalet-test_TIME12345")
+            << std::optional<QByteArray>();
     }
     void theProgramsGetThePlayersEnvironmentBack()
     {
+        QFETCH(QString, variable);
         QFETCH(std::optional<QByteArray>, value);
-        const QString variable = QStringLiteral("QT_NO_GLIB");
+        QFETCH(std::optional<QByteArray>, seen);
         if (value)
             m_env.insert(variable, QString::fromUtf8(*value));
         else
@@ -312,10 +320,11 @@ private slots:
         pressYes(prompt);
         endedAfterStarting(ntRoad);
 
-        const QByteArray seen = value ? "QT_NO_GLIB=" + *value : QByteArray("QT_NO_GLIB unset");
+        const QByteArray name = variable.toLatin1();
+        const QByteArray line = seen ? name + '=' + *seen : name + " unset";
         QFile log(m_game + QStringLiteral("/standins.env"));
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QCOMPARE(log.readAll(), "DATA_2.zlk " + seen + "\nVEVEDA.exe " + seen + '\n');
+        QCOMPARE(log.readAll(), "DATA_2.zlk " + line + "\nVEVEDA.exe " + line + '\n');
     }
 
     // The first run of a launcher just started, by mouse: the welcome, 2000/NT/XP in the
