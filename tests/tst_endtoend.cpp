@@ -673,26 +673,36 @@ private slots:
     void withoutADisplayItSaysSoInOneLine_data()
     {
         QTest::addColumn<QString>("display"); // empty: DISPLAY unset
+        QTest::addColumn<QString>("session"); // XDG_SESSION_TYPE; empty: unset
         QTest::addColumn<QString>("hidden");  // a library hidden from the launcher
         QTest::addColumn<QString>("line");    // how it begins
         QTest::addColumn<QString>("names");   // what else it says
         QTest::newRow("no display named")
-            << QString() << QString()
+            << QString() << QString() << QString()
             << QStringLiteral("orvalet: no display to show the launcher on (DISPLAY is not set); start it from the desktop")
             << QString();
         QTest::newRow("a display that cannot be opened")
-            << QStringLiteral("not-a-display") << QString()
+            << QStringLiteral("not-a-display") << QString() << QString()
             << QStringLiteral("orvalet: no display could be opened (DISPLAY=not-a-display): ") << QString();
+        QTest::newRow("a Wayland session's display that cannot be opened: the display is blamed, not the plugin tried first")
+            << QStringLiteral("not-a-display") << QStringLiteral("wayland") << QString()
+            << QStringLiteral("orvalet: no display could be opened (DISPLAY=not-a-display): ")
+            << QStringLiteral("could not connect to display");
         QTest::newRow("a display plugin that misses a library: the library is named")
-            << QString::fromLocal8Bit(qgetenv("DISPLAY")) << QStringLiteral("libQt6XcbQpa.so.6")
+            << QString::fromLocal8Bit(qgetenv("DISPLAY")) << QString() << QStringLiteral("libQt6XcbQpa.so.6")
             << QStringLiteral("orvalet: the toolkit could not start: ") << QStringLiteral("libQt6XcbQpa.so.6");
     }
     void withoutADisplayItSaysSoInOneLine()
     {
         QFETCH(QString, display);
+        QFETCH(QString, session);
         QFETCH(QString, hidden);
         QFETCH(QString, line);
         QFETCH(QString, names);
+        if (session.isEmpty())
+            m_env.remove(QStringLiteral("XDG_SESSION_TYPE"));
+        else
+            m_env.insert(QStringLiteral("XDG_SESSION_TYPE"), session);
         QStringList command{m_game + QStringLiteral("/orvalet")};
         if (!hidden.isEmpty()) {
             QProcess ldd;

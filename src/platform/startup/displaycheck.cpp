@@ -62,11 +62,17 @@ void holdOrEnd(QtMsgType type, const QMessageLogContext &context, const QString 
         s_held->append({type, context.file, context.function, context.category, context.line, text});
         return;
     }
-    // The toolkit's first word on it says why, in the same line.
-    const QString why = firstLine(s_held->isEmpty() ? text : s_held->first().text);
+    // The toolkit's own word on the failure says why, in the same line: the display it could
+    // not open where that was the end (a Wayland session tries its plugin first, and says so
+    // first), else its first word.
+    QString why = firstLine(s_held->isEmpty() ? text : s_held->first().text);
     bool display = false;
-    for (const Held &held : std::as_const(*s_held))
-        display = display || held.text.contains(QLatin1String("could not connect to display"));
+    for (const Held &held : std::as_const(*s_held)) {
+        if (!display && held.text.contains(QLatin1String("could not connect to display"))) {
+            display = true;
+            why = firstLine(held.text);
+        }
+    }
     if (display) {
         std::fprintf(stderr, "%sno display could be opened (DISPLAY=%s): %s\n", prefix,
                      qgetenv("DISPLAY").constData(), why.toLocal8Bit().constData());
@@ -83,8 +89,9 @@ void holdOrEnd(QtMsgType type, const QMessageLogContext &context, const QString 
 QByteArray missing(int argc, char **argv)
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0)
+    // Both spellings, as the toolkit takes them.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             return {};
     }
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
