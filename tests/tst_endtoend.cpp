@@ -691,6 +691,9 @@ private slots:
         QTest::newRow("a display plugin that misses a library: the library is named")
             << QString::fromLocal8Bit(qgetenv("DISPLAY")) << QString() << QStringLiteral("libQt6XcbQpa.so.6")
             << QStringLiteral("orvalet: the toolkit could not start: ") << QStringLiteral("libQt6XcbQpa.so.6");
+        QTest::newRow("the same in a Wayland session, whose plugin the toolkit tries first")
+            << QString::fromLocal8Bit(qgetenv("DISPLAY")) << QStringLiteral("wayland") << QStringLiteral("libQt6XcbQpa.so.6")
+            << QStringLiteral("orvalet: the toolkit could not start: ") << QStringLiteral("libQt6XcbQpa.so.6");
     }
     void withoutADisplayItSaysSoInOneLine()
     {

@@ -63,13 +63,16 @@ void holdOrEnd(QtMsgType type, const QMessageLogContext &context, const QString 
         return;
     }
     // The toolkit's own word on the failure says why, in the same line: the display it could
-    // not open where that was the end (a Wayland session tries its plugin first, and says so
-    // first), else its first word.
+    // not open, else the plugin it found but could not load, else its first word. A Wayland
+    // session has it try its Wayland plugin first, and say so first.
     QString why = firstLine(s_held->isEmpty() ? text : s_held->first().text);
-    bool display = false;
+    bool display = false, plugin = false;
     for (const Held &held : std::as_const(*s_held)) {
         if (!display && held.text.contains(QLatin1String("could not connect to display"))) {
             display = true;
+            why = firstLine(held.text);
+        } else if (!display && !plugin && held.text.contains(QLatin1String("Could not load the Qt platform plugin"))) {
+            plugin = true;
             why = firstLine(held.text);
         }
     }
