@@ -17,6 +17,9 @@ cache=${ORVALET_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orvalet}
 store="$cache/wine-sid-root-debs"
 debs="$store/debs" apt="$store/apt"
 mkdir -p "$debs/partial" "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/parts" "$store/none/partial"
+# One apt at a time in the cache: several clones on a machine share it.
+exec 9>"$store/.lock"
+flock 9
 
 # The machine's own Debian archive, in the sid suite.
 mirror=$(sed -n 's/^URIs: *\([^ ]*\/debian\)\/\{0,1\}$/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)

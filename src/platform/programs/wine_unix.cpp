@@ -206,8 +206,7 @@ bool runs32BitPrograms(const QByteArray &wine)
 
 char notInWindowsPaths(const QByteArray &path)
 {
-    // Those with which `wine start /unix` was seen to fail (":" passes, as a drive's mark only
-    // at its place).
+    // Those with which `wine start /unix` was seen to fail; a colon passes.
     for (const char c : path) {
         if (c != '\0' && std::strchr("\"*?<>|\\", c))
             return c;
