@@ -91,14 +91,12 @@ int makeAside(const QByteArray &target, QByteArray &aside)
             continue;
         if (fd < 0)
             return fd;
-        // Another save may have taken it for a leftover before the lock: then it is gone.
+        // Another save may have taken it for a leftover before the lock: then it is gone. A file
+        // system that takes no locks has the save go on without one (and nothing removed).
+        ::flock(fd, LOCK_EX);
         struct stat made;
-        const bool locked = ::flock(fd, LOCK_EX) == 0;
-        if (::fstat(fd, &made) == 0 && made.st_nlink > 0) {
-            if (locked)
-                return fd;
-            ::unlink(aside.constData());
-        }
+        if (::fstat(fd, &made) != 0 || made.st_nlink > 0)
+            return fd;
         ::close(fd);
     }
     errno = EEXIST;
