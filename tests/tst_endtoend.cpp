@@ -280,17 +280,25 @@ private slots:
 
     void theProgramsGetThePlayersEnvironmentBack_data()
     {
+        QTest::addColumn<QString>("variable");
         QTest::addColumn<std::optional<QByteArray>>("value");
+        QTest::addColumn<std::optional<QByteArray>>("seen"); // by the programs
+        const QString glib = QStringLiteral("QT_NO_GLIB");
         QTest::newRow("a variable the launcher sets for itself stays unset")
-            << std::optional<QByteArray>();
-        QTest::newRow("a value the player set is kept") << std::optional<QByteArray>("0");
+            << glib << std::optional<QByteArray>() << std::optional<QByteArray>();
+        QTest::newRow("a value the player set is kept")
+            << glib << std::optional<QByteArray>("0") << std::optional<QByteArray>("0");
         QTest::newRow("a variable the player set empty stays set and empty")
-            << std::optional<QByteArray>("");
+            << glib << std::optional<QByteArray>("") << std::optional<QByteArray>("");
+        QTest::newRow("the desktop's start-up notice, which the launcher's window took, is not passed on")
+            << QStringLiteral("DESKTOP_STARTUP_ID") << std::optional<QByteArray>("orvalet-test_TIME12345")
+            << std::optional<QByteArray>();
     }
     void theProgramsGetThePlayersEnvironmentBack()
     {
+        QFETCH(QString, variable);
         QFETCH(std::optional<QByteArray>, value);
-        const QString variable = QStringLiteral("QT_NO_GLIB");
+        QFETCH(std::optional<QByteArray>, seen);
         if (value)
             m_env.insert(variable, QString::fromUtf8(*value));
         else
@@ -301,10 +309,11 @@ private slots:
         pressYes(prompt);
         endedAfterStarting(ntRoad);
 
-        const QByteArray seen = value ? "QT_NO_GLIB=" + *value : QByteArray("QT_NO_GLIB unset");
+        const QByteArray name = variable.toLatin1();
+        const QByteArray line = seen ? name + '=' + *seen : name + " unset";
         QFile log(m_game + QStringLiteral("/standins.env"));
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QCOMPARE(log.readAll(), "DATA_2.zlk " + seen + "\nVEVEDA.exe " + seen + '\n');
+        QCOMPARE(log.readAll(), "DATA_2.zlk " + line + "\nVEVEDA.exe " + line + '\n');
     }
 
     // The first run of a launcher just started, by mouse: the welcome, 2000/NT/XP in the
@@ -511,15 +520,15 @@ private slots:
         QTest::addColumn<QStringList>("started");
         const QByteArray nt("Win 2000/NT/XP\r\n");
         const QStringList none;
-        const QStringList minimizer{QStringLiteral("DATA_2.zlk")};
         QTest::newRow("the 95/98/Me minimizer is missing") << "Orvalet/DATA_1.zlk" << "missing" << QByteArray("Win 95/98/Me\r\n") << none;
         QTest::newRow("the 95/98/Me minimizer may not be run") << "Orvalet/DATA_1.zlk" << "no run bit" << QByteArray("Win 95/98/Me\r\n") << none;
         QTest::newRow("the 2000/NT/XP minimizer is no program") << "Orvalet/DATA_2.zlk" << "not a program" << nt << none;
         QTest::newRow("a folder stands for the 2000/NT/XP minimizer") << "Orvalet/DATA_2.zlk" << "folder" << nt << none;
-        QTest::newRow("the game is missing") << "VEVEDA.exe" << "missing" << nt << minimizer;
-        QTest::newRow("the game may not be run") << "VEVEDA.exe" << "no run bit" << nt << minimizer;
-        QTest::newRow("the game is no program") << "VEVEDA.exe" << "not a program" << nt << minimizer;
-        QTest::newRow("a folder stands for the game") << "VEVEDA.exe" << "folder" << nt << minimizer;
+        // Checked with the minimizer, before either starts: no minimizer is left running alone.
+        QTest::newRow("the game is missing: nothing starts") << "VEVEDA.exe" << "missing" << nt << none;
+        QTest::newRow("the game may not be run: nothing starts") << "VEVEDA.exe" << "no run bit" << nt << none;
+        QTest::newRow("the game is no program: nothing starts") << "VEVEDA.exe" << "not a program" << nt << none;
+        QTest::newRow("a folder stands for the game: nothing starts") << "VEVEDA.exe" << "folder" << nt << none;
     }
     void aProgramThatCannotRunEndsTheLauncherAfterTheMessage()
     {
@@ -653,26 +662,39 @@ private slots:
     void withoutADisplayItSaysSoInOneLine_data()
     {
         QTest::addColumn<QString>("display"); // empty: DISPLAY unset
+        QTest::addColumn<QString>("session"); // XDG_SESSION_TYPE; empty: unset
         QTest::addColumn<QString>("hidden");  // a library hidden from the launcher
         QTest::addColumn<QString>("line");    // how it begins
         QTest::addColumn<QString>("names");   // what else it says
         QTest::newRow("no display named")
-            << QString() << QString()
+            << QString() << QString() << QString()
             << QStringLiteral("orvalet: no display to show the launcher on (DISPLAY is not set); start it from the desktop")
             << QString();
         QTest::newRow("a display that cannot be opened")
-            << QStringLiteral("not-a-display") << QString()
+            << QStringLiteral("not-a-display") << QString() << QString()
             << QStringLiteral("orvalet: no display could be opened (DISPLAY=not-a-display): ") << QString();
+        QTest::newRow("a Wayland session's display that cannot be opened: the display is blamed, not the plugin tried first")
+            << QStringLiteral("not-a-display") << QStringLiteral("wayland") << QString()
+            << QStringLiteral("orvalet: no display could be opened (DISPLAY=not-a-display): ")
+            << QStringLiteral("could not connect to display");
         QTest::newRow("a display plugin that misses a library: the library is named")
-            << QString::fromLocal8Bit(qgetenv("DISPLAY")) << QStringLiteral("libQt6XcbQpa.so.6")
+            << QString::fromLocal8Bit(qgetenv("DISPLAY")) << QString() << QStringLiteral("libQt6XcbQpa.so.6")
+            << QStringLiteral("orvalet: the toolkit could not start: ") << QStringLiteral("libQt6XcbQpa.so.6");
+        QTest::newRow("the same in a Wayland session, whose plugin the toolkit tries first")
+            << QString::fromLocal8Bit(qgetenv("DISPLAY")) << QStringLiteral("wayland") << QStringLiteral("libQt6XcbQpa.so.6")
             << QStringLiteral("orvalet: the toolkit could not start: ") << QStringLiteral("libQt6XcbQpa.so.6");
     }
     void withoutADisplayItSaysSoInOneLine()
     {
         QFETCH(QString, display);
+        QFETCH(QString, session);
         QFETCH(QString, hidden);
         QFETCH(QString, line);
         QFETCH(QString, names);
+        if (session.isEmpty())
+            m_env.remove(QStringLiteral("XDG_SESSION_TYPE"));
+        else
+            m_env.insert(QStringLiteral("XDG_SESSION_TYPE"), session);
         QStringList command{m_game + QStringLiteral("/orvalet")};
         if (!hidden.isEmpty()) {
             QProcess ldd;

@@ -279,6 +279,18 @@ private slots:
         // A failure that was reported leaves nothing beside the file.
         if (status == 1)
             QCOMPARE(QDir(t->directory()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("winver.zlk")});
+        // What a killed save left beside it goes at the next save, and nothing of the player's.
+        if (!inPlace && status == -1) {
+            QDir folder(t->directory());
+            QCOMPARE(folder.entryList({QStringLiteral("winver.zlk.new*")}, QDir::Files | QDir::Hidden).size(), 1);
+            for (const char *players : {"winver.zlk.new.bak", "winver.zlk.old"})
+                QVERIFY(QFile(folder.filePath(QLatin1String(players))).open(QIODevice::WriteOnly));
+            VersionSetting::write(t->directory(), VersionSetting::winNt);
+            QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden),
+                     (QStringList{QStringLiteral("winver.zlk"), QStringLiteral("winver.zlk.new.bak"),
+                                  QStringLiteral("winver.zlk.old")}));
+            QCOMPARE(contentOf(t->settingsPath()), storedNt);
+        }
     }
 
     void manyWritersAtOnceLeaveOneWholeLine()

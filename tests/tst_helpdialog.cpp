@@ -227,6 +227,10 @@ private slots:
         QTest::newRow("2000/NT/XP switched to 95/98/Me") << storedNt << 1 << stored9x << true;
         QTest::newRow("95/98/Me kept: the dialog goes before the message") << stored9x << 1 << stored9x << false;
         QTest::newRow("2000/NT/XP kept: the dialog stays until the message") << storedNt << 2 << storedNt << true;
+        QTest::newRow("a text of neither family with a Unix line end: the ticked 2000/NT/XP is stored")
+            << QByteArray("Win 2000/NT/XP\n") << 2 << storedNt << true;
+        QTest::newRow("a text of neither family edited by hand: the ticked 95/98/Me is stored")
+            << QByteArray("Win 98\r\n") << 1 << stored9x << true;
     }
     void okStoresASwitchedMinimizer()
     {

@@ -264,6 +264,7 @@ private slots:
     {
         QTest::addColumn<QString>("failing"); // "minimizer" or "game"
         QTest::addColumn<QString>("reason");  // the start's own line for the player
+        QTest::addColumn<bool>("checked");    // the fault shows in the check before either starts
         QTest::addColumn<bool>("later");      // the failure is reported from the event loop
         QTest::addColumn<bool>("afterRunning"); // ... just after the program was reported running
         QTest::addColumn<QStringList>("statusAtMessage");
@@ -271,28 +272,37 @@ private slots:
         const QStringList gameLines{Expected::loadingGame, Expected::happyFragging};
         const QString minimizerNo32 = Expected::no32BitWine(QStringLiteral("DATA_2.zlk"));
         const QString gameNo32 = Expected::no32BitWine(QStringLiteral("VEVEDA.exe"));
-        QTest::newRow("a missing minimizer") << QStringLiteral("minimizer") << QString() << false << false << minimizerLine;
-        QTest::newRow("a missing game") << QStringLiteral("game") << QString() << false << false << gameLines;
+        QTest::newRow("a missing minimizer")
+            << QStringLiteral("minimizer") << QString() << true << false << false << minimizerLine;
+        QTest::newRow("a missing game: found before the minimizer starts")
+            << QStringLiteral("game") << QString() << true << false << false << minimizerLine;
+        QTest::newRow("a game gone while the minimizer starts")
+            << QStringLiteral("game") << QString() << false << false << false << gameLines;
         QTest::newRow("a minimizer with no Wine to run it")
-            << QStringLiteral("minimizer") << Expected::needsWine(QStringLiteral("DATA_2.zlk")) << false << false
+            << QStringLiteral("minimizer") << Expected::needsWine(QStringLiteral("DATA_2.zlk")) << true << false << false
             << minimizerLine;
+        QTest::newRow("a game with no Wine that runs it: found before the minimizer starts")
+            << QStringLiteral("game") << gameNo32 << true << false << false << minimizerLine;
         QTest::newRow("a game Wine started without running it")
-            << QStringLiteral("game") << gameNo32 << true << false << gameLines;
+            << QStringLiteral("game") << gameNo32 << false << true << false << gameLines;
         QTest::newRow("a minimizer that dies as soon as Wine started it")
-            << QStringLiteral("minimizer") << minimizerNo32 << true << true << minimizerLine;
+            << QStringLiteral("minimizer") << minimizerNo32 << false << true << true << minimizerLine;
         QTest::newRow("a game that dies as soon as Wine started it")
-            << QStringLiteral("game") << gameNo32 << true << true << gameLines;
+            << QStringLiteral("game") << gameNo32 << false << true << true << gameLines;
     }
     void aProgramThatCannotStartEndsTheLauncherAfterOneMessage()
     {
         QFETCH(QString, failing);
         QFETCH(QString, reason);
+        QFETCH(bool, checked);
         QFETCH(bool, later);
         QFETCH(bool, afterRunning);
         QFETCH(QStringList, statusAtMessage);
         LaunchPrompt *prompt = startWith(storedNt);
-        t->programs.failing << (failing == QLatin1String("game") ? t->game() : t->minimizer(2));
+        const bool gameFails = failing == QLatin1String("game");
+        t->programs.failing << (gameFails ? t->game() : t->minimizer(2));
         t->programs.failureReason = reason;
+        t->programs.failsCheck = checked;
         t->programs.failsAfterRunning = afterRunning;
         QStringList status;
         bool timerRanDuringMessage = true;
@@ -301,10 +311,9 @@ private slots:
             timerRanDuringMessage = timer("Timer1")->isActive() || timer("Timer2")->isActive();
         };
 
-        const bool gameFails = failing == QLatin1String("game");
         t->programs.waiting = later && !gameFails;
         clickYes();
-        if (gameFails) {
+        if (gameFails && !checked) {
             t->programs.waiting = later;
             tick(timer("Timer1"));
         }
@@ -321,6 +330,8 @@ private slots:
         QCOMPARE(t->messages.shown.first().icon, MessageBoxes::Icon::Critical);
         QCOMPARE(status, statusAtMessage);
         QVERIFY(!timerRanDuringMessage);
+        // No minimizer left running alone where the game's fault was there to be seen.
+        QCOMPARE(t->programs.started, gameFails && !checked ? QStringList{t->minimizer(2)} : QStringList());
         QCOMPARE(t->exitStatus, 1);
         QCOMPARE(visibleWindows(), QString());
     }

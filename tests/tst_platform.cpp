@@ -1,4 +1,5 @@
 #include "platform/startup/applicationfolder.h"
+#include "platform/startup/displaycheck.h"
 #include "platform/startup/launcheronlyenvironment.h"
 #include "platform/platformerror.h"
 #include "platform/programs/programs.h"
@@ -10,12 +11,14 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -180,6 +183,38 @@ private slots:
         const QByteArray link = QFile::encodeName(m_dir->path()) + "/no-such-link";
         QVERIFY_THROWS_EXCEPTION(PlatformError, ApplicationFolder::enter(link.constData()));
         QCOMPARE(QDir::currentPath(), before);
+    }
+
+    void aPlatformNamedOnTheCommandLineNeedsNoDisplay_data()
+    {
+        QTest::addColumn<QByteArrayList>("arguments");
+        QTest::addColumn<bool>("refused"); // as having no display
+        QTest::newRow("no arguments and no display") << QByteArrayList{} << true;
+        QTest::newRow("-platform with its name") << QByteArrayList{"-platform", "offscreen"} << false;
+        QTest::newRow("--platform with its name, which the toolkit takes too")
+            << QByteArrayList{"--platform", "offscreen"} << false;
+        QTest::newRow("-platform without a name names none") << QByteArrayList{"-platform"} << true;
+    }
+    void aPlatformNamedOnTheCommandLineNeedsNoDisplay()
+    {
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(bool, refused);
+        // No display and no platform named by the environment, as at a text console.
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        qunsetenv("QT_QPA_PLATFORM");
+        const auto restore = qScopeGuard([&] { qputenv("QT_QPA_PLATFORM", platform); });
+        QByteArrayList argv{"orvalet"};
+        argv << arguments;
+        std::vector<char *> pointers;
+        for (QByteArray &each : argv)
+            pointers.push_back(each.data());
+        pointers.push_back(nullptr);
+        const QByteArray said = DisplayCheck::missing(int(argv.size()), pointers.data());
+#ifdef Q_OS_WIN
+        QVERIFY(said.isEmpty());
+#else
+        QCOMPARE(!said.isEmpty(), refused);
+#endif
     }
 
     void aLauncherOnlyVariableIsGivenBackAsItWas_data()

@@ -60,6 +60,16 @@ QByteArrayList entriesOf(const QByteArrayList &environment, const QByteArray &na
     return found;
 }
 
+// Gone, or a zombie that whatever adopted it has yet to reap.
+bool hasEnded(const QByteArray &pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
+
 QMap<QByteArray, QByteArrayList> readLog(const QString &path)
 {
     QMap<QByteArray, QByteArrayList> fields;
@@ -84,7 +94,7 @@ private:
     QString m_game;
 
     // A file under the scratch folder, "path=kind": an ELF program of either class, a script,
-    // or a link ("link:TARGET").
+    // a plain file, or a link ("link:TARGET").
     void place(const QString &entry)
     {
         const QString path = m_dir->filePath(entry.section(QLatin1Char('='), 0, 0));
@@ -92,6 +102,12 @@ private:
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         if (kind.startsWith(QLatin1String("link:"))) {
             QVERIFY(QFile::link(kind.mid(5), path));
+            return;
+        }
+        if (kind == QLatin1String("file")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("MZ");
             return;
         }
         QByteArray content = kind == QLatin1String("script") ? QByteArray("#!/bin/sh\nexit 0\n")
@@ -247,15 +263,46 @@ private slots:
 
     void whetherAWineRuns32BitProgramsIsToldByItsLoaders_data()
     {
-        QTest::addColumn<QStringList>("files"); // under the scratch folder: "path=kind", kind elf32, elf64, script, link:TARGET
+        QTest::addColumn<QStringList>("files"); // under the scratch folder: "path=kind", kind elf32, elf64, script, file, link:TARGET
         QTest::addColumn<QString>("wine");
         QTest::addColumn<bool>("runs32Bit");
         QTest::newRow("a 32-bit loader")
             << QStringList{"bin/wine=elf32"} << "bin/wine" << true;
         QTest::newRow("a 64-bit loader with the 32-bit one beside it")
             << QStringList{"bin/wine64=elf64", "bin/wine=elf32"} << "bin/wine64" << true;
-        QTest::newRow("a 64-bit loader alone")
-            << QStringList{"bin/wine64=elf64"} << "bin/wine64" << false;
+        // Debian 12's wine64 without wine32: its DLLs in the multiarch folders, where the i386
+        // folder beside the 64-bit Unix side holds only the copy of zlib that libwine makes.
+        const QStringList debian12{"lib/wine/wine64=elf64", "lib/x86_64-linux-gnu/wine/x86_64-unix/ntdll.so=file",
+                                   "lib/x86_64-linux-gnu/wine/x86_64-windows/ntdll.dll=file",
+                                   "lib/x86_64-linux-gnu/wine/i386-windows/zlib1.dll=file"};
+        QTest::newRow("a 64-bit loader alone, without the 32-bit Windows side, as Debian 12's wine64")
+            << debian12 << "lib/wine/wine64" << false;
+        QTest::newRow("the same behind its script")
+            << debian12 + QStringList{"bin/wine=script"} << "bin/wine" << false;
+        // WoW64: the 64-bit loader runs 32-bit programs itself, with i386-windows beside x86_64-unix.
+        const QStringList wow64{"x86_64-unix/ntdll.so=file", "x86_64-windows/ntdll.dll=file", "i386-windows/ntdll.dll=file"};
+        const auto under = [](const QString &folder, const QStringList &files) {
+            QStringList placed;
+            for (const QString &file : files)
+                placed << folder + file;
+            return placed;
+        };
+        QTest::newRow("a 64-bit loader alone with the 32-bit Windows side (WoW64), as Arch's or Wine 11's bin/wine")
+            << QStringList{"bin/wine=elf64"} + under("lib/wine/", wow64) << "bin/wine" << true;
+        QTest::newRow("Debian's WoW64 loader among its DLLs")
+            << QStringList{"lib/x86_64-linux-gnu/wine/wine=elf64"} + under("lib/x86_64-linux-gnu/wine/", wow64)
+            << "lib/x86_64-linux-gnu/wine/wine" << true;
+        QTest::newRow("Debian's WoW64 wrapper scripts in front of it")
+            << QStringList{"bin/wine-stable=script", "bin/wine=link:wine-stable", "lib/x86_64-linux-gnu/wine/wine=elf64"}
+                   + under("lib/x86_64-linux-gnu/wine/", wow64)
+            << "bin/wine" << true;
+        QTest::newRow("the same wrappers in front of a 64-bit Wine without the 32-bit Windows side")
+            << QStringList{"bin/wine-stable=script", "bin/wine=link:wine-stable", "lib/x86_64-linux-gnu/wine/wine=elf64",
+                           "lib/x86_64-linux-gnu/wine/x86_64-unix/ntdll.so=file"}
+            << "bin/wine" << false;
+        QTest::newRow("an i386-windows folder that is not beside the loader's 64-bit Unix side")
+            << QStringList{"bin/wine=elf64", "lib/wine/x86_64-unix/ntdll.so=file", "lib/i386-linux-gnu/wine/i386-windows/ntdll.dll=file"}
+            << "bin/wine" << false;
         QTest::newRow("a 64-bit loader whose 32-bit one is no program")
             << QStringList{"bin/wine64=elf64", "bin/wine=link:/dev/null"} << "bin/wine64" << false;
         QTest::newRow("a link to a 64-bit loader, judged where the loader lies")
@@ -308,6 +355,15 @@ private slots:
         QTest::newRow("wine start never returns")
             << QByteArray("hang") << "plain" << true << false
             << QStringLiteral("Wine did not start Probe.exe within 0.5 seconds.") << QByteArray("<unset>") << false;
+        QTest::newRow("wine start that started a program of its own and never returns: both ended")
+            << QByteArray("hangchild") << "plain" << true << false
+            << QStringLiteral("Wine did not start Probe.exe within 0.5 seconds.") << QByteArray("<unset>") << false;
+        QTest::newRow("a relative WINE, found from the launcher's folder")
+            << QByteArray("run") << "relative" << false << true << QString() << QByteArray("<unset>") << false;
+        QTest::newRow("wine found through . in PATH")
+            << QByteArray("run") << "dot in PATH" << false << true << QString() << QByteArray("<unset>") << false;
+        QTest::newRow("wine found through an empty entry in PATH")
+            << QByteArray("run") << "empty in PATH" << false << true << QString() << QByteArray("<unset>") << false;
     }
     void aStartHasStartedOnceWineStartReturnsZero()
     {
@@ -319,7 +375,18 @@ private slots:
         QFETCH(QByteArray, prefix);
         QFETCH(bool, already);
         QString winePath = QStringLiteral(FAKEWINE_SCRIPT);
-        if (wine == QLatin1String("wrapper")) {
+        QList<QPair<QByteArray, QByteArray>> changes;
+        // The launcher's folder, from which a relative Wine is found: not the program's.
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        const auto leave = qScopeGuard([] { QDir::setCurrent(QDir::tempPath()); });
+        if (wine == QLatin1String("relative")) {
+            writeScript(m_dir->filePath(QStringLiteral("my-wine")), "exec " FAKEWINE_SCRIPT " \"$@\"\n");
+            winePath = QStringLiteral("./my-wine");
+        } else if (wine.endsWith(QLatin1String("in PATH"))) {
+            writeScript(m_dir->filePath(QStringLiteral("wine")), "exec " FAKEWINE_SCRIPT " \"$@\"\n");
+            winePath.clear();
+            changes << qMakePair(QByteArray("PATH"), QByteArray(wine.startsWith(QLatin1String("dot")) ? ".:/usr/bin:/bin" : ":/usr/bin:/bin"));
+        } else if (wine == QLatin1String("wrapper")) {
             winePath = m_dir->filePath(QStringLiteral("my-wine"));
             writeScript(winePath, "export WINEPREFIX=\"/wrapper's/prefix\"\nexec " FAKEWINE_SCRIPT " \"$@\"\n");
         } else if (wine != QLatin1String("plain")) {
@@ -334,9 +401,10 @@ private slots:
         // A descriptor the launcher holds open without close-on-exec: no program may keep it.
         const int stray = ::open("/dev/null", O_RDONLY);
         QVERIFY(stray > 2);
-        const QByteArrayList environment = launcherEnvironment({
-            {"WINE", bytes(winePath)}, {"FAKEWINE_DOES", does}, {"FAKEWINE_LOG", bytes(log)},
-            {"FAKEWINE_CHECK_FD", QByteArray::number(stray)}, {"WINEDEBUG", {}}, {"WINEPREFIX", {}}});
+        changes << qMakePair(QByteArray("WINE"), winePath.isEmpty() ? QByteArray() : bytes(winePath));
+        changes += {{"FAKEWINE_DOES", does}, {"FAKEWINE_LOG", bytes(log)},
+                    {"FAKEWINE_CHECK_FD", QByteArray::number(stray)}, {"WINEDEBUG", {}}, {"WINEPREFIX", {}}};
+        const QByteArrayList environment = launcherEnvironment(changes);
 
         qint64 earlier = 0;
         if (already) {
@@ -379,10 +447,13 @@ private slots:
         QCOMPARE(fields.value("inherited"), QByteArrayList{"none"});
         QCOMPARE(fields.value("WINEDEBUG"), QByteArrayList{"-all"});
         QCOMPARE(fields.value("WINEPREFIX"), QByteArrayList{prefix});
-        if (does == "hang") {
-            // Ended, not left behind.
+        if (does.startsWith("hang")) {
+            // Ended, not left behind, and with it what it had started.
             const QByteArray pid = fields.value("pid").value(0);
             QTRY_VERIFY(!QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid)));
+            for (const QByteArray &child : fields.value("child"))
+                QTRY_VERIFY2(hasEnded(child), child.constData());
+            QCOMPARE(fields.value("child").size(), does == "hangchild" ? 1 : 0);
         }
     }
 
@@ -405,8 +476,8 @@ private slots:
         std::optional<QString> failed;
         WineStarts starts(launcherEnvironment({{"WINE", FAKEWINE_SCRIPT}, {"FAKEWINE_DOES", "fail"},
                                                {"FAKEWINE_LOG", bytes(log)}}));
-        // A relative path is made absolute; a name with `$(…)` and quotes stays a name.
-        const QString folder = QStringLiteral("it's $(touch x) \"q\"");
+        // A relative path is made absolute; a name with `$(…)`, a quote and backticks stays a name.
+        const QString folder = QStringLiteral("it's $(touch x) `q`");
         QVERIFY(QDir().mkpath(m_game + QLatin1Char('/') + folder));
         QVERIFY(QDir::setCurrent(m_game));
         starts.start(folder + QStringLiteral("/DATA_2.zlk"), true, [] {}, [&](const QString &why) { failed = why; });
@@ -415,6 +486,48 @@ private slots:
                                                            bytes(m_game + QLatin1Char('/') + folder) + "/DATA_2.zlk"}));
         QVERIFY(!QFile::exists(m_game + QStringLiteral("/x")));
         QVERIFY(QDir::setCurrent(QDir::tempPath()));
+    }
+
+    void aPathWineCannotPassOnIsRefusedBeforeWineRuns_data()
+    {
+        QTest::addColumn<QString>("folder");   // the game folder's name
+        QTest::addColumn<QString>("refused");  // the character named; empty: the start goes ahead
+        QTest::newRow("a double quote") << QStringLiteral("Zelk \"MP\"") << QStringLiteral("\"");
+        QTest::newRow("an asterisk") << QStringLiteral("Zelk*MP") << QStringLiteral("*");
+        QTest::newRow("a question mark") << QStringLiteral("Zelk MP?") << QStringLiteral("?");
+        QTest::newRow("angle brackets") << QStringLiteral("<Zelk MP>") << QStringLiteral("<");
+        QTest::newRow("a bar") << QStringLiteral("Zelk|MP") << QStringLiteral("|");
+        QTest::newRow("a backslash") << QStringLiteral("Zelk\\MP") << QStringLiteral("\\");
+        QTest::newRow("a colon, which Wine passes on") << QStringLiteral("Zelk: MP") << QString();
+        QTest::newRow("&, ^, %, = and ~, which Wine passes on") << QStringLiteral("Zelk & ^MP% =~") << QString();
+    }
+    void aPathWineCannotPassOnIsRefusedBeforeWineRuns()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, refused);
+        const QString game = m_dir->filePath(folder);
+        QVERIFY(QDir().mkpath(game));
+        const QString log = m_dir->path() + QStringLiteral("/wine.log");
+        WineStarts starts(launcherEnvironment({{"WINE", FAKEWINE_SCRIPT}, {"FAKEWINE_DOES", "run"},
+                                               {"FAKEWINE_LOG", bytes(log)}}));
+        const QString program = game + QStringLiteral("/VEVEDA.exe");
+        const std::optional<QString> checked = starts.check(program, true);
+        std::optional<QString> failed;
+        bool running = false;
+        starts.start(program, true, [&] { running = true; }, [&](const QString &why) { failed = why; });
+        if (refused.isEmpty()) {
+            QCOMPARE(checked, std::nullopt);
+            QTRY_VERIFY(running);
+            QVERIFY(!failed);
+            return;
+        }
+        const QString line = QStringLiteral("VEVEDA.exe cannot be started through Wine: its folder's path holds %1, "
+                                            "which a Windows path cannot hold; rename the folder without it.").arg(refused);
+        QCOMPARE(checked, line);
+        QCOMPARE(failed, line); // at once
+        QTest::qWait(100);
+        QVERIFY(!running);
+        QVERIFY2(!QFile::exists(log), "Wine was run");
     }
 
     void noWineIsSaidAtOnce()

@@ -351,6 +351,18 @@ private slots:
         endsWithTheErrorBox();
     }
 
+    void aGameFolderWhosePathWineCannotPassOnIsRefusedAtOnce()
+    {
+        // No Windows path holds a double quote: Wine would show a box of its own for the start
+        // and keep it waiting its 30 s, the minimizer perhaps already running.
+        stage(m_scratch->filePath(QStringLiteral("Zelk \"MP\"")));
+        launch(m_env);
+        QVERIFY(clickYes());
+        QVERIFY2(!m_x->window(QStringLiteral("^Error$"), 10000).isEmpty(), "the launcher's box did not come at once");
+        endsWithTheErrorBox();
+        QVERIFY(wineProcesses(QStringLiteral("DATA_2.zlk"), m_prefix).isEmpty());
+    }
+
     void aWineWithout32BitProgramsCannotPassSilently()
     {
         // Debian's 32-bit loader, hidden from the launcher and the Wine it starts only.

@@ -5,7 +5,7 @@
 # the launcher's end about 2 s after the game with status 0, and both programs still running;
 # prints the figures. The game folder holds mods under the names of the DLLs orvalet.exe uses:
 # none may run inside the launcher, and the game still gets the folder's own. Then, with the
-# game missing: the error box, and status 1 once it is dismissed.
+# game missing: the error box with nothing started, and status 1 once it is dismissed.
 # Usage: wine_endtoend_test.sh ORVALET_EXE PESTANDIN_EXE PESTANDIN64_EXE MARKER32_DLL MARKER64_DLL
 #                              OBJDUMP WORK_FOLDER
 set -euo pipefail
@@ -184,8 +184,8 @@ echo "game -> launcher gone: $((gone - g)) ms"
 [ $((g - m)) -ge 1800 ] && [ $((g - m)) -lt 4000 ] || fail "the game came $((g - m)) ms after the minimizer"
 [ $((gone - g)) -ge 1000 ] && [ $((gone - g)) -lt 4000 ] || fail "the launcher ended $((gone - g)) ms after the game"
 
-# The game missing: the minimizer starts, then the error box, and the launcher ends with
-# status 1 once it is dismissed.
+# The game missing: the error box before anything starts (no minimizer left running alone),
+# and the launcher ends with status 1 once it is dismissed.
 unset STANDIN_LOAD WINEDLLOVERRIDES
 lost="$work/Zelk MP ohne Spiel"
 mkdir -p "$lost/Orvalet"
@@ -253,5 +253,5 @@ xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) key Return
 status=0
 wait "$launcher" || status=$?
 [ "$status" -eq 1 ] || fail "with the game missing the launcher ended with status $status"
-[ "$(cut -f1 "$lost/standins.log")" = DATA_1.zlk ] || fail "with the game missing: $(cat "$lost/standins.log")"
+[ ! -e "$lost/standins.log" ] || fail "with the game missing, started: $(cat "$lost/standins.log")"
 echo "PASS"

@@ -43,6 +43,11 @@ void Platform::start(const QString &tail, QObject *context, std::function<void()
         });
 }
 
+std::optional<QString> Platform::checkStart(const QString &tail) const
+{
+    return m_programs.check(m_info.path(tail));
+}
+
 void Platform::end(int status)
 {
     if (m_ended)

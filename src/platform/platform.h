@@ -5,6 +5,7 @@
 #include "platform/windowregistry.h"
 
 #include <functional>
+#include <optional>
 
 class PlatformError;
 class Programs;
@@ -30,6 +31,9 @@ public:
     // once the launcher has ended or `context` is gone. Each runs under guard().
     void start(const QString &tail, QObject *context, std::function<void()> running,
                std::function<void(const QString &reason)> failed);
+    // Why application directory + `tail` cannot be started, as `failed` would say it; nothing
+    // where a start may succeed. Starts nothing.
+    std::optional<QString> checkStart(const QString &tail) const;
     // Every window goes at once and the event loop stops; the caller returns right after.
     void end(int status);
     bool hasEnded() const { return m_ended; }

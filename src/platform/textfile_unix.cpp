@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,17 +77,64 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-// Made new beside the file, by a name as relative as the file's own; -1 with errno set when
-// the folder refuses it.
+const QByteArray asideMark = ".new";
+
+// Made new beside the file, by a name as relative as the file's own: the file's name, ".new" and
+// a number in base 36. It is locked while the save lasts, so another save tells it from the
+// leftover of a save that was killed. -1 with errno set when the folder refuses it.
 int makeAside(const QByteArray &target, QByteArray &aside)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        aside = target + ".new" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        aside = target + asideMark + QByteArray::number(QRandomGenerator::global()->generate(), 36);
         const int fd = ::open(aside.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
             return fd;
+        // Another save may have taken it for a leftover before the lock: then it is gone. A file
+        // system that takes no locks has the save go on without one (and nothing removed).
+        ::flock(fd, LOCK_EX);
+        struct stat made;
+        if (::fstat(fd, &made) != 0 || made.st_nlink > 0)
+            return fd;
+        ::close(fd);
     }
+    errno = EEXIST;
     return -1;
+}
+
+bool isAsideOf(const QByteArray &entry, const QByteArray &name)
+{
+    const QByteArray stem = name + asideMark;
+    return entry.startsWith(stem) && entry.size() > stem.size() && entry.size() <= stem.size() + 7
+        && std::all_of(entry.cbegin() + stem.size(), entry.cend(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+// Removes what saves killed part-way left beside the file; a save under way holds its lock, and
+// one that has just ended has renamed its file away.
+void removeLeftovers(const QByteArray &target)
+{
+    const QByteArray folder = NativePath::folderOf(target);
+    const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray found(entry->d_name);
+        if (!isAsideOf(found, name))
+            continue;
+        const QByteArray path = folder + '/' + found;
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held, named;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)
+            && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 // Whether this process may write the file; errno says why not.
@@ -127,8 +177,12 @@ void writeLine(const QString &path, const QString &text)
         cannotWrite(path, refusal, reason);
     }
 
+    removeLeftovers(target);
+
     // Renamed over the old file only once it is whole on disk, so a failed or killed write
-    // leaves the old line. A full disk may show only at the sync.
+    // leaves the old line. A full disk may show only at the sync. The lock is held, on a
+    // second descriptor, until the file has its final name.
+    const int lock = ::dup(fd);
     if (exists)
         ::fchmod(fd, old.st_mode & 07777);
     bool whole = writeAll(fd, bytes) && ::fsync(fd) == 0;
@@ -141,10 +195,12 @@ void writeLine(const QString &path, const QString &text)
         whole = false;
         error = errno;
     }
-    if (!whole) {
+    if (!whole)
         ::unlink(aside.constData());
+    if (lock >= 0)
+        ::close(lock);
+    if (!whole)
         cannotWrite(path, error);
-    }
 }
 
 } // namespace TextFile

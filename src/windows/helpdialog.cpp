@@ -165,10 +165,12 @@ void HelpDialog::okClicked()
             // brings up a fresh hidden one with both boxes clear, so nothing is written.
             close();
         } else {
+            // The ticked family wherever it is not the stored one: also where the stored text
+            // names neither (edited by hand, a Unix line end), or "saved" would be no true word.
             QString choice;
-            if (useNt && version == VersionSetting::win9x)
+            if (useNt && version != VersionSetting::winNt)
                 choice = VersionSetting::winNt;
-            if (use9x && version == VersionSetting::winNt)
+            if (use9x && version != VersionSetting::win9x)
                 choice = VersionSetting::win9x;
             if (!choice.isEmpty()) {
                 try {

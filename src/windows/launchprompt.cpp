@@ -3,9 +3,9 @@
 
 #include "platform/platform.h"
 #include "platform/platformerror.h"
-#include "platform/steptimer.h"
 #include "setting/versionsetting.h"
 #include "windows/helpdialog.h"
+#include "windows/launchsequence.h"
 #include "windows/texts.h"
 #include "windows/versionselection.h"
 #include "windows/windownames.h"
@@ -18,7 +18,6 @@
 namespace {
 const QString minimizer9x = QStringLiteral("/Orvalet/DATA_1.zlk");
 const QString minimizerNt = QStringLiteral("/Orvalet/DATA_2.zlk");
-const QString game = QStringLiteral("/VEVEDA.exe");
 const QChar helpMarkHover(0x00BF); // ¿
 } // namespace
 
@@ -26,8 +25,7 @@ LaunchPrompt::LaunchPrompt(Platform &platform, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui(std::make_unique<Ui::LaunchPrompt>()),
       m_platform(platform),
-      m_gameTimer(new StepTimer(stepDelayMs, this)),
-      m_endTimer(new StepTimer(stepDelayMs, this))
+      m_launch(new LaunchSequence(platform, this))
 {
     ui->setupUi(this);
     setFixedSize(size());
@@ -35,17 +33,15 @@ LaunchPrompt::LaunchPrompt(Platform &platform, QWidget *parent)
     ui->Command1->setFocus();
     ui->Label2->installEventFilter(this);
 
-    m_gameTimer->setObjectName(QStringLiteral("Timer1"));
-    m_endTimer->setObjectName(QStringLiteral("Timer2"));
-
     // The "?" mark is for the pointer; F1 opens the help dialog from the keyboard.
     auto *help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [this] { m_platform.guard([this] { helpMarkClicked(); }); });
 
     connect(ui->Command1, &QPushButton::clicked, this, &LaunchPrompt::yesClicked);
     connect(ui->Command2, &QPushButton::clicked, this, &LaunchPrompt::noClicked);
-    connect(m_gameTimer, &StepTimer::timeout, this, &LaunchPrompt::gameStep);
-    connect(m_endTimer, &StepTimer::timeout, this, &LaunchPrompt::endStep);
+    connect(m_launch, &LaunchSequence::printed, this, &LaunchPrompt::print);
+    connect(m_launch, &LaunchSequence::cleared, this, &LaunchPrompt::clearStatus);
+    connect(m_launch, &LaunchSequence::finished, this, [this](int status) { m_platform.end(status); });
 }
 
 LaunchPrompt::~LaunchPrompt() = default;
@@ -100,7 +96,7 @@ void LaunchPrompt::firstRun()
 
 void LaunchPrompt::yesClicked()
 {
-    if (m_launching)
+    if (m_launch->hasBegun())
         return;
     m_platform.guard([this] {
         const QString version = currentVersion();
@@ -119,55 +115,18 @@ void LaunchPrompt::yesClicked()
         }
         // From here the sequence runs to its end: no key or click may press a hidden button,
         // and the keyboard focus leaves them for the window itself.
-        m_launching = true;
         for (QPushButton *button : {ui->Command1, ui->Command2}) {
             button->setEnabled(false);
             button->hide();
         }
         setFocus();
-        print(line);
-        // The game's step counts from the moment the minimizer runs: through Wine that
-        // can be a while after the start.
-        m_platform.start(minimizer, this, [this] { m_gameTimer->start(); },
-                         [this](const QString &reason) { failedToStart(reason); });
+        m_launch->begin(minimizer, line);
     });
-}
-
-void LaunchPrompt::gameStep()
-{
-    // Once: the game's start may still be under way when the interval comes round again.
-    m_gameTimer->stop();
-    m_platform.guard([this] {
-        clearStatus();
-        print(Texts::loadingGame);
-        print(Texts::happyFragging);
-        m_platform.start(game, this, [this] { m_endTimer->start(); },
-                         [this](const QString &reason) { failedToStart(reason); });
-    });
-}
-
-void LaunchPrompt::failedToStart(const QString &reason)
-{
-    // Stopped before the message: a modal box still lets timers tick. Either may run: a
-    // start through Wine can fail just after its program was reported running.
-    m_gameTimer->stop();
-    m_endTimer->stop();
-    m_platform.message(MessageBoxes::Icon::Critical, Texts::errorTitle, Texts::fileNotFound + m_platform.info().contact,
-                       reason);
-    m_platform.end(1);
-}
-
-void LaunchPrompt::endStep()
-{
-    // Stopped before the end, so no further tick can come while the program ends.
-    m_endTimer->stop();
-    clearStatus();
-    m_platform.end(0);
 }
 
 void LaunchPrompt::noClicked()
 {
-    if (!m_launching)
+    if (!m_launch->hasBegun())
         m_platform.end(0);
 }
 
@@ -232,7 +191,7 @@ void LaunchPrompt::closeEvent(QCloseEvent *event)
 {
     // The prompt has no close button; a window manager that closes it anyway means "No",
     // except once the launch has begun, which runs to its end.
-    if (m_launching && !m_platform.hasEnded()) {
+    if (m_launch->hasBegun() && !m_platform.hasEnded()) {
         event->ignore();
         return;
     }

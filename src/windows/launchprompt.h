@@ -4,12 +4,13 @@
 
 #include <memory>
 
+class LaunchSequence;
 class Platform;
-class StepTimer;
 namespace Ui { class LaunchPrompt; }
 
 // The first window: asks whether to start the game with the minimizer for the stored
-// Windows family, runs the staged start, and holds the current version for every window.
+// Windows family, shows the launch that "Yes" begins, and holds the current version for every
+// window.
 // It and the help dialog use each other through the registry (the reload sets the dialog's
 // boxes, creating it hidden; the dialog's OK reloads the prompt). A separate owner of the version
 // would still have to reach both windows, so it would move that knot rather than undo it.
@@ -18,9 +19,6 @@ class LaunchPrompt final : public QWidget
     Q_OBJECT
 
 public:
-    // Minimizer → game, and game → end of the launcher.
-    static constexpr int stepDelayMs = 2000;
-
     explicit LaunchPrompt(Platform &platform, QWidget *parent = nullptr);
     ~LaunchPrompt() override;
 
@@ -45,20 +43,16 @@ protected:
 private:
     void yesClicked();
     void noClicked();
-    void gameStep();
-    void endStep();
     void helpMarkClicked();
     void firstRun();
+    // One status line of the launch, under the ones before it.
     void print(const QString &line);
     void clearStatus();
-    void failedToStart(const QString &reason);
 
     std::unique_ptr<Ui::LaunchPrompt> ui;
     Platform &m_platform;
-    StepTimer *m_gameTimer;
-    StepTimer *m_endTimer;
+    LaunchSequence *m_launch;
     QStringList m_status;
     bool m_helpMarkVisited = false;
     bool m_firstRunTaken = false;
-    bool m_launching = false; // "Yes" has begun the launch sequence
 };

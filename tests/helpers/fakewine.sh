@@ -3,6 +3,7 @@
 #   run      exits 0, as `wine start` once the program has started
 #   fail     exits 3
 #   hang     never returns, as `wine start` behind one of Wine's own error boxes
+#   hangchild  the same after starting a program of its own, as a start held up part-way
 stdin=$(readlink /proc/$$/fd/0) stdout=$(readlink /proc/$$/fd/1) stderr=$(readlink /proc/$$/fd/2)
 {
   echo "pid=$$"
@@ -18,5 +19,9 @@ stdin=$(readlink /proc/$$/fd/0) stdout=$(readlink /proc/$$/fd/1) stderr=$(readli
 case $FAKEWINE_DOES in
   fail) exit 3 ;;
   hang) exec sleep 60 ;;
+  hangchild)
+    sleep 60 &
+    echo "child=$!" >>"$FAKEWINE_LOG"
+    wait ;;
 esac
 exit 0

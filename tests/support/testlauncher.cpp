@@ -44,6 +44,14 @@ void RecordingPrograms::start(const QString &path, Running running, Failed faile
         report();
 }
 
+std::optional<QString> RecordingPrograms::check(const QString &path) const
+{
+    checked << path;
+    if (failsCheck && failing.contains(path))
+        return failureReason;
+    return std::nullopt;
+}
+
 void RecordingPrograms::finishStarts()
 {
     const QList<std::function<void()>> reports = std::exchange(m_reports, {});

@@ -40,12 +40,17 @@ class RecordingPrograms final : public Programs
 {
 public:
     void start(const QString &path, Running running, Failed failed) override;
+    std::optional<QString> check(const QString &path) const override;
     // Reports the starts held back by `waiting`, in order.
     void finishStarts();
 
     QStringList started;
+    mutable QStringList checked; // paths checked before a start, in order
     QSet<QString> failing; // paths whose start fails
     QString failureReason; // the line a failing start gives for the player
+    // A failing start's fault shows in the check before it too, as a missing file's does; not
+    // one that only the start meets (a file gone since, a program that dies in Wine).
+    bool failsCheck = true;
     bool failsAfterRunning = false; // a failing start first reports running, as one through Wine may
     // Starts report only at finishStarts(), as starts through Wine report from the event loop.
     bool waiting = false;

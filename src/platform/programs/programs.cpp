@@ -20,3 +20,19 @@ void DetachedPrograms::start(const QString &path, Running running, Failed failed
         return;
     }
 }
+
+std::optional<QString> DetachedPrograms::check(const QString &path) const
+{
+    const ProgramFile::Info program = ProgramFile::inspect(path);
+    switch (program.kind) {
+    case ProgramFile::Kind::Missing:
+    case ProgramFile::Kind::NotAFile:
+    case ProgramFile::Kind::NotAProgram:
+        return QString();
+    case ProgramFile::Kind::Native:
+        return std::nullopt;
+    case ProgramFile::Kind::Windows:
+        return checkWindowsProgram(path, program.machine == ProgramFile::Machine::X86);
+    }
+    return QString();
+}

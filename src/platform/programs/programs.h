@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Programs
 {
@@ -21,6 +22,9 @@ public:
     // first. The GUI thread never blocks meanwhile. Through Wine, `failed` may still follow
     // `running` within a second: a program Wine cannot run starts and dies at once.
     virtual void start(const QString &path, Running running, Failed failed) = 0;
+    // What start() would report at once for the program at `path`, as its `reason`; nothing
+    // where the start may succeed. Starts nothing.
+    virtual std::optional<QString> check(const QString &path) const = 0;
 };
 
 #ifndef Q_OS_WIN
@@ -35,11 +39,13 @@ public:
     explicit DetachedPrograms(QByteArrayList environment);
     ~DetachedPrograms() override;
     void start(const QString &path, Running running, Failed failed) override;
+    std::optional<QString> check(const QString &path) const override;
 
 private:
     // Each system's own half: programs_unix.cpp, programs_win.cpp.
     void startNative(const QString &path, Running running, Failed failed);
     void startWindowsProgram(const QString &path, bool bits32, Running running, Failed failed);
+    std::optional<QString> checkWindowsProgram(const QString &path, bool bits32) const;
 
 #ifndef Q_OS_WIN
     QByteArrayList m_environment;

@@ -31,3 +31,8 @@ void DetachedPrograms::startWindowsProgram(const QString &path, bool bits32, Run
 {
     m_wine->start(path, bits32, std::move(running), std::move(failed));
 }
+
+std::optional<QString> DetachedPrograms::checkWindowsProgram(const QString &path, bool bits32) const
+{
+    return m_wine->check(path, bits32);
+}

@@ -13,6 +13,12 @@ void DetachedPrograms::startNative(const QString &, Running, Failed failed)
     failed(QString()); // never on Windows: no run bit, no #! there
 }
 
+// The system's own refusal, if any, is known only from the start itself.
+std::optional<QString> DetachedPrograms::checkWindowsProgram(const QString &, bool) const
+{
+    return std::nullopt;
+}
+
 // CreateProcessW itself rather than QProcess::startDetached: it is the documented road for
 // the window state, and it gives the system's own reason when a start fails.
 void DetachedPrograms::startWindowsProgram(const QString &path, bool, Running running, Failed failed)

@@ -9,6 +9,8 @@
 #include <QByteArrayList>
 #include <QObject>
 
+#include <optional>
+
 namespace Wine {
 
 // A `wine start` that has not returned by then has failed (Wine shows a box of its own
@@ -40,11 +42,17 @@ Command commandFor(const QByteArray &program, const QByteArrayList &environment)
 QByteArray locate(const QByteArray &name, const QByteArray &path);
 
 // Whether the Wine at `wine` (a located program) runs 32-bit programs. `wine start` of a 32-bit
-// program returns 0 even where the 32-bit part is missing and nothing runs, so this is asked
-// before the start. A 64-bit loader hands 32-bit programs to the 32-bit `wine` beside it; a
-// script in front of an installed Wine (bin/ beside lib/wine/) to the one in lib/wine/. Of a
-// script of the player's own nothing can be told: it is trusted.
+// program returns 0 even where Wine cannot run it and nothing runs, so this is asked before the
+// start. A 32-bit loader runs them itself. A 64-bit loader hands them to the 32-bit `wine` beside
+// it, or runs them itself where it carries Wine's 32-bit Windows side (WoW64: i386-windows/ beside
+// its x86_64-unix/, in whichever lib folder the distribution uses). A script in front of an
+// installed Wine is judged by the loader it fronts. Of a script of the player's own nothing can
+// be told: it is trusted.
 bool runs32BitPrograms(const QByteArray &wine);
+
+// The first character of `path` that a Windows path cannot hold, or 0. Wine shows a Unix name with
+// one under a made-up short name, by which `wine start /unix` cannot find the program again.
+char notInWindowsPaths(const QByteArray &path);
 
 } // namespace Wine
 
@@ -61,8 +69,15 @@ public:
 
     // `bits32`: the program is a 32-bit one, which needs Wine's 32-bit part.
     void start(const QString &path, bool bits32, Programs::Running running, Programs::Failed failed);
+    // What start() would report before running Wine (no Wine, none that can run the program, a
+    // path Wine cannot pass on); nothing where `wine start` is to be run.
+    std::optional<QString> check(const QString &path, bool bits32) const;
 
 private:
+    struct Prepared;
+    // The command for the start, with the Wine it runs as an absolute path; or why there is none.
+    std::optional<QString> prepare(const QString &path, bool bits32, Prepared &prepared) const;
+
     QByteArrayList m_environment;
     int m_limitMs;
 };

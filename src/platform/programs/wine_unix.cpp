@@ -138,6 +138,37 @@ Header headerOf(const QByteArray &path)
 }
 } // namespace
 
+namespace {
+bool holds(const QByteArray &folder, const char *file)
+{
+    return hasKind(folder + '/' + file, S_IFREG);
+}
+
+// Where a 64-bit loader in `folder` has Wine's DLLs: the first of the lib folders distributions
+// use that holds the 64-bit Unix side; empty when none does.
+QByteArray dllFolderOf(const QByteArray &folder)
+{
+    for (const char *relative : {"", "/../lib/wine", "/../lib64/wine", "/../lib/x86_64-linux-gnu/wine",
+                                 "/../x86_64-linux-gnu/wine"}) {
+        const QByteArray candidate = folder + relative;
+        if (holds(candidate, "x86_64-unix/ntdll.so"))
+            return candidate;
+    }
+    return {};
+}
+
+bool loader64Runs32BitPrograms(const QByteArray &loader)
+{
+    const QByteArray folder = NativePath::folderOf(loader);
+    if (headerOf(folder + "/wine") == Header::Elf32)
+        return true;
+    // Beside the 64-bit Unix side, not merely somewhere: Debian 12 keeps a copy of zlib in an
+    // i386-windows/ there even without its 32-bit Wine, whose DLLs lie in the i386 folders.
+    const QByteArray dlls = dllFolderOf(folder);
+    return !dlls.isEmpty() && holds(dlls, "i386-windows/ntdll.dll");
+}
+} // namespace
+
 bool runs32BitPrograms(const QByteArray &wine)
 {
     char resolved[PATH_MAX];
@@ -149,15 +180,38 @@ bool runs32BitPrograms(const QByteArray &wine)
     case Header::Elf32:
         return true;
     case Header::Elf64:
-        return headerOf(folder + "/wine") == Header::Elf32;
+        return loader64Runs32BitPrograms(real);
     case Header::Script:
-        if (hasKind(folder + "/../lib/wine/wine64", S_IFREG))
-            return headerOf(folder + "/../lib/wine/wine") == Header::Elf32;
+        // An installed Wine's script in bin/ fronts a loader in its lib folder: Debian 12's the
+        // 32-bit wine or else wine64 in lib/wine/, Debian's WoW64 Wine the one among its DLLs.
+        for (const char *loader : {"/../lib/wine/wine", "/../lib/wine/wine64", "/../lib/x86_64-linux-gnu/wine/wine"}) {
+            if (!::realpath((folder + loader).constData(), resolved))
+                continue;
+            switch (headerOf(QByteArray(resolved))) {
+            case Header::Elf32:
+                return true;
+            case Header::Elf64:
+                return loader64Runs32BitPrograms(QByteArray(resolved));
+            case Header::Script:
+            case Header::Other:
+                break;
+            }
+        }
         return true;
     case Header::Other:
         break;
     }
     return false;
+}
+
+char notInWindowsPaths(const QByteArray &path)
+{
+    // Those with which `wine start /unix` was seen to fail; a colon passes.
+    for (const char c : path) {
+        if (c != '\0' && std::strchr("\"*?<>|\\", c))
+            return c;
+    }
+    return 0;
 }
 
 } // namespace Wine
@@ -167,6 +221,12 @@ QString needsWine(const QString &name)
 {
     return QStringLiteral("%1 is a Windows program; starting it needs Wine (packages wine, and wine32 "
                           "for 32-bit programs), or set WINE.").arg(name);
+}
+
+QString notInWindowsPath(const QString &name, char character)
+{
+    return QStringLiteral("%1 cannot be started through Wine: its folder's path holds %2, which a Windows "
+                          "path cannot hold; rename the folder without it.").arg(name, QString(QLatin1Char(character)));
 }
 
 QString no32BitWine(const QString &name)
@@ -201,7 +261,9 @@ public:
         m_startDeadline = new QTimer(this);
         m_startDeadline->setSingleShot(true);
         connect(m_startDeadline, &QTimer::timeout, this, [this, startDeadlineMs] {
-            ::kill(m_pid, SIGKILL);
+            // The whole start, not `wine start` alone: what it has started so far runs in the
+            // group it leads and could still complete the start after the launcher said it did not.
+            ::kill(-m_pid, SIGKILL);
             fail(QStringLiteral("Wine did not start %1 within %2 seconds.")
                      .arg(displayName(), QString::number(startDeadlineMs / 1000.0)));
         });
@@ -264,37 +326,60 @@ private:
 };
 } // namespace
 
+struct WineStarts::Prepared
+{
+    Wine::Command command; // argv[0]: the Wine found, as an absolute path
+    QByteArray program;    // the program's absolute path
+    QString name;          // its file name, for the player
+};
+
+std::optional<QString> WineStarts::prepare(const QString &path, bool bits32, Prepared &prepared) const
+{
+    prepared.program = NativePath::absolute(QFile::encodeName(path));
+    if (prepared.program.isEmpty())
+        return QString();
+    prepared.name = QFile::decodeName(prepared.program.mid(prepared.program.lastIndexOf('/') + 1));
+    prepared.command = Wine::commandFor(prepared.program, m_environment);
+    const QByteArray wine =
+        Wine::locate(prepared.command.argv.first(), Wine::valueOf(prepared.command.environment, "PATH"));
+    if (wine.isEmpty())
+        return needsWine(prepared.name);
+    if (bits32 && !Wine::runs32BitPrograms(wine))
+        return no32BitWine(prepared.name);
+    if (const char character = Wine::notInWindowsPaths(prepared.program))
+        return notInWindowsPath(prepared.name, character);
+    // Found from the launcher's folder but run from the program's own: a relative name (a
+    // relative WINE, "." or an empty entry in PATH) would name another file there.
+    prepared.command.argv.first() = NativePath::absolute(wine);
+    if (prepared.command.argv.first().isEmpty())
+        return needsWine(prepared.name);
+    return std::nullopt;
+}
+
+std::optional<QString> WineStarts::check(const QString &path, bool bits32) const
+{
+    Prepared prepared;
+    return prepare(path, bits32, prepared);
+}
+
 void WineStarts::start(const QString &path, bool bits32, Programs::Running running, Programs::Failed failed)
 {
-    const QByteArray program = NativePath::absolute(QFile::encodeName(path));
-    if (program.isEmpty()) {
-        failed(QString());
+    Prepared prepared;
+    if (const std::optional<QString> reason = prepare(path, bits32, prepared)) {
+        failed(*reason);
         return;
     }
-    const QString name = QFile::decodeName(program.mid(program.lastIndexOf('/') + 1));
-    Wine::Command command = Wine::commandFor(program, m_environment);
-    const QByteArray wine = Wine::locate(command.argv.first(), Wine::valueOf(command.environment, "PATH"));
-    if (wine.isEmpty()) {
-        failed(needsWine(name));
-        return;
-    }
-    if (bits32 && !Wine::runs32BitPrograms(wine)) {
-        failed(no32BitWine(name));
-        return;
-    }
-
     SpawnRequest request;
-    request.argv = command.argv;
-    request.argv.first() = wine;
-    request.folder = command.folder;
+    request.argv = prepared.command.argv;
+    request.folder = prepared.command.folder;
     request.quiet = true; // Wine hands inherited descriptors on to the program for its whole life
-    request.environment = &command.environment;
+    request.environment = &prepared.command.environment;
     pid_t pid = 0;
     if (const int error = spawnDetached(request, &pid); error != 0) {
         failed(QStringLiteral("Wine could not be run for %1 (%2).")
-                   .arg(name, QString::fromLocal8Bit(std::strerror(error))));
+                   .arg(prepared.name, QString::fromLocal8Bit(std::strerror(error))));
         return;
     }
-    new WineStart(pid, program.mid(program.lastIndexOf('/') + 1), m_limitMs, std::move(running),
+    new WineStart(pid, prepared.program.mid(prepared.program.lastIndexOf('/') + 1), m_limitMs, std::move(running),
                   std::move(failed), this);
 }

@@ -62,11 +62,20 @@ void holdOrEnd(QtMsgType type, const QMessageLogContext &context, const QString 
         s_held->append({type, context.file, context.function, context.category, context.line, text});
         return;
     }
-    // The toolkit's first word on it says why, in the same line.
-    const QString why = firstLine(s_held->isEmpty() ? text : s_held->first().text);
-    bool display = false;
-    for (const Held &held : std::as_const(*s_held))
-        display = display || held.text.contains(QLatin1String("could not connect to display"));
+    // The toolkit's own word on the failure says why, in the same line: the display it could
+    // not open, else the plugin it found but could not load, else its first word. A Wayland
+    // session has it try its Wayland plugin first, and say so first.
+    QString why = firstLine(s_held->isEmpty() ? text : s_held->first().text);
+    bool display = false, plugin = false;
+    for (const Held &held : std::as_const(*s_held)) {
+        if (!display && held.text.contains(QLatin1String("could not connect to display"))) {
+            display = true;
+            why = firstLine(held.text);
+        } else if (!display && !plugin && held.text.contains(QLatin1String("Could not load the Qt platform plugin"))) {
+            plugin = true;
+            why = firstLine(held.text);
+        }
+    }
     if (display) {
         std::fprintf(stderr, "%sno display could be opened (DISPLAY=%s): %s\n", prefix,
                      qgetenv("DISPLAY").constData(), why.toLocal8Bit().constData());
@@ -83,8 +92,9 @@ void holdOrEnd(QtMsgType type, const QMessageLogContext &context, const QString 
 QByteArray missing(int argc, char **argv)
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0)
+    // Both spellings, as the toolkit takes them.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             return {};
     }
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");

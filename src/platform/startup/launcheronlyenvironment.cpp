@@ -38,6 +38,10 @@ QByteArrayList LauncherOnlyEnvironment::playerEnvironment() const
     for (char **entry = environ; *entry; ++entry)
         entries << QByteArray(*entry);
 #endif
+    // The desktop's start-up notice belongs to the launcher's own window, and the toolkit has
+    // taken it by the time a program starts: one that inherited it could be tied to a launch
+    // that has ended, with its time stamp.
+    entries.removeIf([](const QByteArray &entry) { return entry.startsWith("DESKTOP_STARTUP_ID="); });
     for (const Saved &saved : m_saved) {
         entries.removeIf([&](const QByteArray &entry) {
             return entry.startsWith(saved.name) && entry.at(saved.name.size()) == '=';

@@ -18,7 +18,8 @@ public:
     LauncherOnlyEnvironment(const LauncherOnlyEnvironment &) = delete;
     LauncherOnlyEnvironment &operator=(const LauncherOnlyEnvironment &) = delete;
 
-    // The process's environment as NAME=value entries, with each variable as the player had it.
+    // The process's environment as NAME=value entries, with each variable as the player had it,
+    // and without the desktop's start-up notice (DESKTOP_STARTUP_ID), which is the launcher's.
     QByteArrayList playerEnvironment() const;
     // Gives every variable back to the process itself; later calls do nothing. Only where
     // changing the environment is safe beside the toolkit's threads: glibc's setenv may move

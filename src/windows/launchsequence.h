@@ -1,0 +1,43 @@
+#pragma once
+// The launch that "Yes" begins: the minimizer at once, the game 2 s after the minimizer runs,
+// and the end of the launcher 2 s after the game runs. Both programs are checked before
+// either starts; a start that fails after that ends the launch after one message.
+#include <QObject>
+#include <QString>
+
+class Platform;
+class StepTimer;
+
+class LaunchSequence final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Minimizer → game, and game → end of the launcher.
+    static constexpr int stepDelayMs = 2000;
+
+    LaunchSequence(Platform &platform, QObject *parent);
+
+    // Prints `loadingLine` and starts the minimizer at `minimizer` (a path under the launcher's
+    // folder). Once begun, a launch runs to its end and a second begin() does nothing.
+    void begin(const QString &minimizer, const QString &loadingLine);
+    bool hasBegun() const { return m_begun; }
+
+signals:
+    // A status line to show, under the ones before it.
+    void printed(const QString &line);
+    // The status lines shown so far are over.
+    void cleared();
+    // The launch is over; the launcher ends with `status`.
+    void finished(int status);
+
+private:
+    void gameStep();
+    void endStep();
+    void fail(const QString &reason);
+
+    Platform &m_platform;
+    StepTimer *m_gameTimer;
+    StepTimer *m_endTimer;
+    bool m_begun = false;
+};
