@@ -14,8 +14,10 @@ case $action in
     fi
     mkdir -p "$(dirname "$WINEPREFIX")"
     log=$WINEPREFIX.log
-    # Wine shows a box while it sets the prefix up, so it gets a display of its own.
-    if ! timeout 180 "$top/tools/with-display.sh" sh -c 'wine wineboot.exe --init && wineserver -w' >"$log" 2>&1; then
+    # Wine shows a box while it sets the prefix up, so it gets a display of its own. Its menu
+    # builder would write the prefix's programs into the user's desktop menus: off, for good.
+    if ! WINEDLLOVERRIDES=winemenubuilder.exe=d timeout 180 "$top/tools/with-display.sh" sh -c 'wine wineboot.exe --init && wineserver -w &&
+        wine reg add "HKCU\\Software\\Wine\\DllOverrides" /v winemenubuilder.exe /d "" /f && wineserver -w' >"$log" 2>&1; then
       echo "wine_prefix.sh: no prefix made at $WINEPREFIX:" >&2
       cat "$log" >&2
       exit 1

@@ -26,7 +26,12 @@ setup)
   mkdir -p "$WINEPREFIX"
   touch "$marker"
   log="$WINEPREFIX.setup.log"
-  timeout -k 5 120 wineboot -i >"$log" 2>&1 || { echo "wineboot failed:" >&2; cat "$log" >&2; exit 1; }
+  # Wine's menu builder would write the prefix's programs into the user's desktop menus
+  # (~/.config/menus, ~/.local/share): off while the prefix is made, and for good in it.
+  WINEDLLOVERRIDES=winemenubuilder.exe=d timeout -k 5 120 wineboot -i >"$log" 2>&1 \
+    || { echo "wineboot failed:" >&2; cat "$log" >&2; exit 1; }
+  timeout -k 5 60 "$wine" reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /d '' /f >>"$log" 2>&1 \
+    || { echo "could not set up the prefix:" >&2; cat "$log" >&2; exit 1; }
   # No window manager runs beside Xvfb, and Wine waits up to 2 s for one to confirm each window
   # it takes down, which would add 2 s to every ending. Unmanaged windows skip that wait.
   timeout -k 5 60 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$log" 2>&1 \
