@@ -182,6 +182,9 @@ void LaunchPrompt::helpMarkClicked()
 void LaunchPrompt::print(const QString &line)
 {
     m_status << line;
+    // Painted lines are invisible to a screen reader: the window's description carries them
+    // too, as a status label's text would, and a change of it is announced.
+    setAccessibleDescription(m_status.join(QLatin1Char('\n')));
     update();
 }
 
