@@ -1,6 +1,7 @@
 #include "windows/launchprompt.h"
 #include "ui_launchprompt.h"
 
+#include "platform/fonts.h"
 #include "platform/platform.h"
 #include "platform/platformerror.h"
 #include "platform/steptimer.h"
@@ -30,6 +31,7 @@ LaunchPrompt::LaunchPrompt(Platform &platform, QWidget *parent)
       m_endTimer(new StepTimer(stepDelayMs, this))
 {
     ui->setupUi(this);
+    Fonts::resolveForm(this);
     setFixedSize(size());
     setMouseTracking(true);
     ui->Command1->setFocus();
