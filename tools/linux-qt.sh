@@ -2,14 +2,16 @@
 # Prints the folder of a static Qt 6 for x86_64 Linux, making it first when needed, as
 # windows-qt.sh does for Windows: the cache, else the ready archive from ../shared/toolchains
 # (sha256-checked), else a build of Debian's own qt6-base source, once. A program linked with
-# it needs only what every X11 desktop has: xcb, fontconfig and freetype from the system,
-# libdbus-1 (for the AT-SPI bridge, which screen readers need), and Qt's own copies of the rest.
+# it needs only what every X11 desktop has: xcb and freetype from the system, libdbus-1 (for the
+# AT-SPI bridge, which screen readers need), and Qt's own copies of the rest. No fontconfig: the
+# launcher brings its faces and asks the system's fontconfig itself only for a character they lack.
 # Progress goes to standard error; standard output is the folder alone.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-name=qt6.4.2-linux-static
-archive="$top/../shared/toolchains/qt6.4.2-linux-x86_64-static.tar.xz"
-sha256=c4095618104953ec6209e15230a4efcbcf5ec869e65557f8f0444a039c89bedb
+name=qt6.4.2-linux-static-nofc
+archive="$top/../shared/toolchains/qt6.4.2-linux-x86_64-static-nofc.tar.xz"
+# No ready archive of this recipe yet: its sha256 goes here once one is made.
+sha256=0000000000000000000000000000000000000000000000000000000000000000
 say() { echo "linux-qt: $*" >&2; }
 . "$top/tools/qt-cache.sh"
 qt_from_cache_or_archive
@@ -35,7 +37,7 @@ cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
   -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF \
   -DFEATURE_testlib=ON -DFEATURE_opengl=OFF -DFEATURE_glib=OFF -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF \
-  -DFEATURE_xcb=ON -DFEATURE_xcb_xlib=ON -DFEATURE_fontconfig=ON -DFEATURE_system_freetype=ON -DFEATURE_system_zlib=ON \
+  -DFEATURE_xcb=ON -DFEATURE_xcb_xlib=ON -DFEATURE_fontconfig=OFF -DFEATURE_system_freetype=ON -DFEATURE_system_zlib=ON \
   -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF \
   -DFEATURE_system_libb2=OFF -DFEATURE_system_textmarkdownreader=OFF -DFEATURE_system_png=OFF \
   -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_wayland=OFF -DFEATURE_linuxfb=OFF -DFEATURE_eglfs=OFF \
