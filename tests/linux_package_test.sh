@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# What a Linux player gets: the tarball holds orvalet alone, at its top, the same file as in
-# deploy/, owned by root and dated like the commit; it is stripped, names no Qt library (so a
+# What a Linux player gets: the tarball holds orvalet at its top, the same file as in deploy/,
+# owned by root and dated like the commit, beside the licence of the faces built into it, which
+# can be read in the program too; it is stripped, names no Qt library (so a
 # desktop without Qt runs it), asks for no newer glibc than the README promises players, and
 # SHA256SUMS has the tarball's sum.
 # Usage: linux_package_test.sh TARBALL DEPLOY_DIR SHA256SUMS OLDEST_GLIBC
@@ -13,10 +14,16 @@ trap 'rm -rf "$scratch"' EXIT
 
 [ "$(ls -A "$deploy")" = orvalet ] || fail "deploy/ holds: $(ls -A "$deploy" | tr '\n' ' ')"
 listing=$(tar -tvzf "$tarball" --numeric-owner)
-[ "$(tar -tzf "$tarball")" = orvalet ] || fail "the tarball holds: $(tar -tzf "$tarball" | tr '\n' ' ')"
-grep -q '^-rwxr-xr-x 0/0 ' <<<"$listing" || fail "not a program owned by root: $listing"
+[ "$(tar -tzf "$tarball" | sort | tr '\n' ' ')" = "fonts-licence.txt orvalet " ] \
+  || fail "the tarball holds: $(tar -tzf "$tarball" | tr '\n' ' ')"
+grep -q '^-rwxr-xr-x 0/0 .* orvalet$' <<<"$listing" || fail "not a program owned by root: $listing"
 tar -xzf "$tarball" -C "$scratch"
 cmp -s "$scratch/orvalet" "$deploy/orvalet" || fail "the tarball's orvalet is not the deployed one"
+licence="$scratch/fonts-licence.txt"
+grep -q 'SIL OPEN FONT LICENSE Version 1.1' "$licence" && grep -q 'Copyright (c) 2012 Red Hat' "$licence" \
+  || fail "fonts-licence.txt is not the faces' licence"
+grep -qF "$(tail -n 1 "$licence")" "$deploy/orvalet" && grep -qF 'Reserved Font Name Liberation' "$deploy/orvalet" \
+  || fail "the faces' licence cannot be read in the program"
 
 exe="$deploy/orvalet"
 readelf -h "$exe" | grep -q 'Machine:.*X86-64' || fail "not an x86-64 program"
