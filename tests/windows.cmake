@@ -73,6 +73,13 @@ add_test(NAME win_endtoend
           "${ORVALET_DEPLOY_DIR}/orvalet.exe" "${ORVALET_PESTANDIN}" "${CMAKE_CURRENT_BINARY_DIR}/endtoend")
 set_tests_properties(win_endtoend PROPERTIES LABELS "wine;windows;x11" TIMEOUT 240)
 
+# The same pixels whatever fonts Wine finds on the system: the deployed orvalet.exe's windows
+# in prefixes of their own with this machine's fonts, DejaVu alone, Liberation 1 alone, none.
+add_test(NAME win_same_pixels_with_any_fonts
+  COMMAND "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/wine_same_pixels_test.sh"
+          "${ORVALET_DEPLOY_DIR}/orvalet.exe" "${CMAKE_CURRENT_BINARY_DIR}/samepixels")
+set_tests_properties(win_same_pixels_with_any_fonts PROPERTIES LABELS "wine;windows;x11" TIMEOUT 480)
+
 # What a player copies: the zip and deploy/ that the windows-package step lays out.
 add_test(NAME win_package
   COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/windows_package_test.sh" "${ORVALET_ZIP}" "${ORVALET_DEPLOY_DIR}"
