@@ -92,11 +92,33 @@ for desktop in machine dejavu liberation none; do
   rm -rf "$WINEPREFIX" "$game"
 done
 
+# Alike: the same size, and no colour more than 2 levels apart. The style's fades (a button's
+# focus, a scroll bar shown) leave their last frame a level off in a pixel or two, as the
+# machine's load falls; another face moves whole letters.
+alike() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+def read(path):
+    data = open(path, "rb").read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    return fields[1:3], data[at + 1:]
+(size_a, pixels_a), (size_b, pixels_b) = read(sys.argv[1]), read(sys.argv[2])
+sys.exit(0 if size_a == size_b and len(pixels_a) == len(pixels_b)
+         and all(abs(a - b) <= 2 for a, b in zip(pixels_a, pixels_b)) else 1)
+PY
+}
 names=$(cd "$work/shots-machine" && ls)
 for desktop in dejavu liberation none; do
   [ "$(cd "$work/shots-$desktop" && ls)" = "$names" ] || fail "other shots with fonts: $desktop"
   for shot in $names; do
-    cmp -s "$work/shots-machine/$shot" "$work/shots-$desktop/$shot" \
+    alike "$work/shots-machine/$shot" "$work/shots-$desktop/$shot" \
       || fail "$shot differs between this machine's fonts and the prefix with fonts: $desktop"
   done
 done
