@@ -10,8 +10,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 name=qt6.4.2-linux-static-nofc
 archive="$top/../shared/toolchains/qt6.4.2-linux-x86_64-static-nofc.tar.xz"
-# No ready archive of this recipe yet: its sha256 goes here once one is made.
-sha256=0000000000000000000000000000000000000000000000000000000000000000
+sha256=0dcb62591b493b856d7ed200f82e44e0741cca0243cc5218270870e8b5d6ddd7
 say() { echo "linux-qt: $*" >&2; }
 . "$top/tools/qt-cache.sh"
 qt_from_cache_or_archive
