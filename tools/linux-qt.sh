@@ -10,7 +10,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 name=qt6.4.2-linux-static-nofc
 archive="$top/../shared/toolchains/qt6.4.2-linux-x86_64-static-nofc.tar.xz"
-sha256=0dcb62591b493b856d7ed200f82e44e0741cca0243cc5218270870e8b5d6ddd7
+sha256=30d6dd18d3dcf51dd8a0f7e8f1d0b10a54d2223d18cb63c192458f96d24ab019
 say() { echo "linux-qt: $*" >&2; }
 . "$top/tools/qt-cache.sh"
 qt_from_cache_or_archive
