@@ -1,13 +1,12 @@
 #include "platform/startup/applicationfolder.h"
 #include "platform/startup/displaycheck.h"
-#include "platform/startup/fontwarmup.h"
 #include "platform/startup/inheritedsignals.h"
 #include "platform/startup/launcheronlyenvironment.h"
 #include "platform/startup/onelauncher.h"
+#include "platform/fonts.h"
 #include "platform/platform.h"
 #include "platform/platformerror.h"
 #include "platform/programs/programs.h"
-#include "setting/versionsetting.h"
 #include "windows/launcher.h"
 
 #include <QApplication>
@@ -42,19 +41,18 @@ QIcon programIcon()
 // The start-up steps, in the order they must come:
 //  1. The display check, before the toolkit: without a display the toolkit aborts.
 //  2. The inherited signal dispositions reset, before any program is started.
-//  3. The launcher-only variables, set before any other thread runs (the font thread, the
-//     toolkit's own), since setenv may move the environment under another thread's getenv.
-//     The process keeps them and the programs it starts get the player's environment; on
-//     Windows, whose environment calls are locked, they are given back once the toolkit runs.
-//  4. The font thread, on the road that opens with a box, as early as can be.
-//  5. The toolkit, under the opening guard alone, so that only its own failure to open the
-//     display ends the launcher in one line.
-//  6. The launcher's folder entered, before anything reads or writes a path: every path is
+//  3. The launcher-only variables, set before any other thread runs (the toolkit's own),
+//     since setenv may move the environment under another thread's getenv. The process keeps
+//     them and the programs it starts get the player's environment; on Windows, whose
+//     environment calls are locked, they are given back once the toolkit runs.
+//  4. The toolkit, under the opening guard alone, so that only its own failure to open the
+//     display ends the launcher in one line, then the launcher's own face, before any text.
+//  5. The launcher's folder entered, before anything reads or writes a path: every path is
 //     relative to it.
-//  7. The folder claimed, after it is entered (the claim is keyed by it) and before any
+//  6. The folder claimed, after it is entered (the claim is keyed by it) and before any
 //     window: a second launcher ends here with nothing shown.
-//  8. The windows, which read the settings.
-//  9. At the end, the claim let go before _Exit, which runs no destructor.
+//  7. The windows, which read the settings.
+//  8. At the end, the claim let go before _Exit, which runs no destructor.
 int main(int argc, char *argv[])
 {
     // 1.
@@ -72,15 +70,16 @@ int main(int argc, char *argv[])
         {"QT_NO_GLIB", "1"},
         // The launcher has no text field: no input method to load and connect before it shows.
         {"QT_IM_MODULE", "none"},
+        // The launcher brings its faces: Qt's font folder is one with no font in it (the
+        // faces' licence alone), so nothing is scanned at start and nothing is missed.
+        {"QT_QPA_FONTDIR", ":/fonts/licence"},
     };
     const QByteArrayList playerEnvironment = launcherOnly.playerEnvironment();
-    // 4. With no settings to read, the launcher opens with a message box, which needs the
-    // fonts before it can show.
-    FontWarmUp::startUnlessReadable(VersionSetting::path(QString()));
-    // 5.
+    // 4.
     std::optional<DisplayCheck::OpeningGuard> opening(std::in_place);
     QApplication app(argc, argv);
     opening.reset();
+    Fonts::addShipped();
 #ifdef Q_OS_WIN
     launcherOnly.restore(); // the system guards its environment: the started programs inherit it
 #endif
@@ -92,9 +91,9 @@ int main(int argc, char *argv[])
     std::optional<PlatformError> noFolder;
     std::optional<OneLauncherPerFolder> oneLauncher;
     try {
-        // 6.
+        // 5.
         folder = ApplicationFolder::enter();
-        // 7. Another launcher runs in this folder: it has come to the front in this one's stead.
+        // 6. Another launcher runs in this folder: it has come to the front in this one's stead.
         oneLauncher.emplace(ApplicationFolder::identity());
         if (!oneLauncher->claim())
             std::_Exit(0);
@@ -102,7 +101,7 @@ int main(int argc, char *argv[])
         noFolder = error;
     }
 
-    // 8.
+    // 7.
     QtMessageBoxes messages;
     DetachedPrograms programs(playerEnvironment);
     int status = 0;
@@ -121,7 +120,7 @@ int main(int argc, char *argv[])
     }
     if (!ended)
         status = app.exec();
-    // 9. Nothing is left to save and the started programs run on their own: leave at once
+    // 8. Nothing is left to save and the started programs run on their own: leave at once
     // rather than tear down every widget and the toolkit while the player waits.
     if (oneLauncher)
         oneLauncher->release();

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# What a Linux player gets: the tarball holds orvalet alone, at its top, the same file as in
-# deploy/, owned by root and dated like the commit; it is stripped, names no Qt library (so a
-# desktop without Qt runs it), names no folder of its own to look for libraries in (the game
-# folder's, or the one above it, would then come before the system's), asks for no newer glibc
-# than the README promises players, and SHA256SUMS has the tarball's sum.
+# What a Linux player gets: the tarball holds orvalet at its top, the same file as in deploy/,
+# owned by root and dated like the commit, beside the licence of the faces built into it, which
+# can be read in the program too; it is stripped, names no Qt library (so a desktop without Qt
+# runs it), names no folder of its own to look for libraries in (the game folder's, or the one
+# above it, would then come before the system's), asks for no newer glibc than the README
+# promises players, and SHA256SUMS has the tarball's sum.
 # Usage: linux_package_test.sh TARBALL DEPLOY_DIR SHA256SUMS OLDEST_GLIBC
 set -euo pipefail
 [ $# -eq 4 ] || { echo "usage: linux_package_test.sh TARBALL DEPLOY_DIR SHA256SUMS OLDEST_GLIBC" >&2; exit 2; }
@@ -14,10 +15,16 @@ trap 'rm -rf "$scratch"' EXIT
 
 [ "$(ls -A "$deploy")" = orvalet ] || fail "deploy/ holds: $(ls -A "$deploy" | tr '\n' ' ')"
 listing=$(tar -tvzf "$tarball" --numeric-owner)
-[ "$(tar -tzf "$tarball")" = orvalet ] || fail "the tarball holds: $(tar -tzf "$tarball" | tr '\n' ' ')"
-grep -q '^-rwxr-xr-x 0/0 ' <<<"$listing" || fail "not a program owned by root: $listing"
+[ "$(tar -tzf "$tarball" | sort | tr '\n' ' ')" = "fonts-licence.txt orvalet " ] \
+  || fail "the tarball holds: $(tar -tzf "$tarball" | tr '\n' ' ')"
+grep -q '^-rwxr-xr-x 0/0 .* orvalet$' <<<"$listing" || fail "not a program owned by root: $listing"
 tar -xzf "$tarball" -C "$scratch"
 cmp -s "$scratch/orvalet" "$deploy/orvalet" || fail "the tarball's orvalet is not the deployed one"
+licence="$scratch/fonts-licence.txt"
+grep -q 'SIL OPEN FONT LICENSE Version 1.1' "$licence" && grep -q 'Copyright (c) 2012 Red Hat' "$licence" \
+  || fail "fonts-licence.txt is not the faces' licence"
+grep -qF "$(tail -n 1 "$licence")" "$deploy/orvalet" && grep -qF 'Reserved Font Name Liberation' "$deploy/orvalet" \
+  || fail "the faces' licence cannot be read in the program"
 
 exe="$deploy/orvalet"
 readelf -h "$exe" | grep -q 'Machine:.*X86-64' || fail "not an x86-64 program"
@@ -28,7 +35,7 @@ qt=$(grep -i 'qt' <<<"$needed" || true)
 [ -z "$qt" ] || fail "it needs Qt's libraries: $qt"
 # Only what every X11 desktop has; the xcb-util libraries are linked in, not needed, and libdbus-1
 # is opened at run time (a desktop without it still runs the launcher); the C++ runtime is linked in.
-unexpected=$(grep -vE '^(libc|libm|ld-linux-x86-64|libX11|libX11-xcb|libxcb(-[a-z]+)?|libxkbcommon(-x11)?|libfontconfig|libfreetype|libz)\.so' <<<"$needed" || true)
+unexpected=$(grep -vE '^(libc|libm|ld-linux-x86-64|libX11|libX11-xcb|libxcb(-[a-z]+)?|libxkbcommon(-x11)?|libfreetype|libz)\.so' <<<"$needed" || true)
 [ -z "$unexpected" ] || fail "it needs libraries a desktop may lack: $unexpected"
 searched=$(readelf -d "$exe" | grep -E '\((RPATH|RUNPATH)\)' || true)
 [ -z "$searched" ] || fail "it looks for libraries in folders of its own: $searched"

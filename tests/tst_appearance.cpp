@@ -1,5 +1,6 @@
-// Every text in the three windows fits its control and overlaps no other text, and every
-// control has a name for assistive tools. Run at several scale factors (QT_SCALE_FACTOR).
+// Every text in the three windows fits its control, overlaps no other text and is drawn with
+// the launcher's own faces, and every control has a name for assistive tools. Run at several
+// scale factors (QT_SCALE_FACTOR), and on desktops with other fonts or none (FONTCONFIG_FILE).
 #include "support/expectedtexts.h"
 #include "support/launcherfixture.h"
 #include "support/widgets.h"
@@ -9,6 +10,9 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
+#include <QFile>
+#include <QRawFont>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +21,8 @@
 #include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 
 namespace {
 // Where a control's text is drawn, in its parent's coordinates; empty when it has none.
@@ -42,6 +48,17 @@ QRect inkOf(QWidget *w)
         return QRect(button->geometry().center() - QPoint(text.width() / 2, text.height() / 2), text);
     }
     return {};
+}
+
+// Whether `font` draws with the face built in as `resource`, not a system face of that name:
+// the face's header, which holds its checksum and dates, is that file's.
+bool drawsWith(const QFont &font, const QString &resource)
+{
+    QFile file(QStringLiteral(":/fonts/") + resource);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = QRawFont(file.readAll(), 12).fontTable("head");
+    return !head.isEmpty() && QRawFont::fromFont(font).fontTable("head") == head;
 }
 
 QString describe(QWidget *w, const QRect &r)
@@ -122,6 +139,45 @@ private slots:
                          qPrintable(QStringLiteral("overlap: ") + describe(c, ink) + QStringLiteral(" and ") + describe(other, otherInk)));
             }
         }
+    }
+
+    // Whatever the desktop's fonts: a face of its own would draw other widths, and none at all
+    // boxes instead of letters.
+    void everyTextIsDrawnWithTheShippedFaces_data() { windows_data(); }
+    void everyTextIsDrawnWithTheShippedFaces()
+    {
+        QFETCH(QString, window);
+        QFETCH(int, page);
+        const QString sans = QStringLiteral("LiberationSans-Regular.ttf");
+        QWidget *w = open(window, page);
+        QVERIFY(w);
+        // The window's own font: the lines the prompt prints after "Yes" are drawn in it.
+        QVERIFY(drawsWith(w->font(), sans));
+        QCOMPARE(w->font().pointSize(), 8);
+        for (QWidget *c : seen(w)) {
+            if (auto *readme = qobject_cast<QTextBrowser *>(c)) {
+                for (QTextBlock b = readme->document()->begin(); b.isValid(); b = b.next()) {
+                    for (auto f = b.begin(); !f.atEnd(); ++f) {
+                        const QFont font = f.fragment().charFormat().font();
+                        const QString face = QStringLiteral("LiberationSerif-%1.ttf")
+                                                 .arg(font.bold()     ? QStringLiteral("Bold")
+                                                      : font.italic() ? QStringLiteral("Italic")
+                                                                      : QStringLiteral("Regular"));
+                        // A blank between blocks takes the view's own font, a shipped face too.
+                        const bool blank = f.fragment().text().trimmed().isEmpty();
+                        QVERIFY2(drawsWith(font, face) || (blank && drawsWith(font, sans)),
+                                 qPrintable(c->objectName() + QStringLiteral(": ") + f.fragment().text()
+                                            + QStringLiteral(" in ") + QFontInfo(font).family()));
+                    }
+                }
+            } else if (!inkOf(c).isEmpty()) {
+                QVERIFY2(drawsWith(c->font(), sans),
+                         qPrintable(c->objectName() + QStringLiteral(" in ") + QFontInfo(c->font()).family()));
+            }
+        }
+        // The message boxes, which take the application's font.
+        QVERIFY(drawsWith(QApplication::font("QMessageBox"), sans));
+        QCOMPARE(QApplication::font("QMessageBox").pointSize(), 9);
     }
 
     void everyControlHasAName_data() { windows_data(); }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -728,8 +729,56 @@ private slots:
         QVERIFY(starts().isEmpty());
     }
 
+    // The font files of the system that process `pid` has open, by their real paths.
+    static QStringList systemFontsOpenIn(qint64 pid)
+    {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+        QStringList files;
+        if (!maps.open(QIODevice::ReadOnly))
+            return {QStringLiteral("<no maps>")};
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            const int at = line.indexOf(" /usr/share/fonts/");
+            if (at >= 0 && !files.contains(QString::fromUtf8(line.mid(at + 1))))
+                files << QString::fromUtf8(line.mid(at + 1));
+        }
+        return files;
+    }
+
+    void aReadOnlyGameFolderOnTheFirstRunLeavesAWayOut_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("locale");
+        // The box's reason line is the system's, in the player's language: a face of the
+        // system is taken for what the launcher's own faces lack, and for nothing else.
+        QTest::newRow("in English, with the launcher's own faces alone") << QString() << "C.UTF-8";
+        QTest::newRow("a folder named in Japanese, in Japanese, with a Japanese face of the system")
+            << QStringLiteral("\u30b2\u30fc\u30e0/\u30bc\u30eb\u30afMP") << "ja_JP.UTF-8";
+    }
     void aReadOnlyGameFolderOnTheFirstRunLeavesAWayOut()
     {
+        QFETCH(QString, folder);
+        QFETCH(QString, locale);
+        if (!folder.isEmpty())
+            stage(folder);
+        QStringList japaneseFaces;
+        if (locale.startsWith(QLatin1String("ja"))) {
+            const QString locales = m_scratch->filePath(QStringLiteral("locales"));
+            QVERIFY(QDir().mkpath(locales));
+            QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("ja_JP"), QStringLiteral("-f"),
+                                                            QStringLiteral("UTF-8"), locales + QLatin1Char('/') + locale});
+            QVERIFY2(QFile::exists(locales + QLatin1Char('/') + locale + QStringLiteral("/LC_CTYPE")),
+                     "localedef could not make a Japanese locale (package locales)");
+            m_env.insert(QStringLiteral("LOCPATH"), locales);
+            QProcess list;
+            list.start(QStringLiteral("fc-list"), {QStringLiteral(":lang=ja"), QStringLiteral("file")});
+            QVERIFY(list.waitForFinished());
+            for (const QByteArray &line : list.readAllStandardOutput().split('\n')) {
+                if (!line.isEmpty())
+                    japaneseFaces << QFileInfo(QString::fromUtf8(line.left(line.lastIndexOf(':')))).canonicalFilePath();
+            }
+            QVERIFY2(!japaneseFaces.isEmpty(), "no Japanese face on this system (package fonts-vlgothic)");
+        }
+        m_env.insert(QStringLiteral("LC_ALL"), locale);
         // An ordinary user, so that the folder's permissions hold.
         QVERIFY(QFile::setPermissions(m_scratch->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                              | QFile::ReadOther | QFile::ExeOther));
@@ -744,6 +793,16 @@ private slots:
         m_x.click(selection, 18 + 47, 30 + 8); // Confirm
         const QString error = m_x.window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
         QVERIFY(!error.isEmpty());
+        const QStringList open = systemFontsOpenIn(m_launcher->processId());
+        if (!japaneseFaces.isEmpty()) {
+            bool japanese = false;
+            for (const QString &file : open)
+                japanese = japanese || japaneseFaces.contains(file);
+            QVERIFY2(japanese, qPrintable(QStringLiteral("no Japanese face open, only: ") + open.join(QLatin1Char(' '))));
+        } else if (qEnvironmentVariableIsSet("ORVALET_TEST_LAUNCHER")) {
+            // The release reads no font of the system unless a text needs one.
+            QVERIFY2(open.isEmpty(), qPrintable(open.join(QLatin1Char(' '))));
+        }
         m_x.dismiss(error);
         QTRY_VERIFY(!m_x.visible(QStringLiteral("^Orvalet V0\\.2\\.0$")));
         QVERIFY(m_x.visible(QStringLiteral("^Please select your version of windows$")));

@@ -109,7 +109,9 @@ private slots:
         QCOMPARE(box(help, 1)->text(), QStringLiteral("Use 95/98/Me minimizer"));
         QCOMPARE(box(help, 2)->text(), QStringLiteral("Use 2000/NT/XP minimizer"));
         for (int n : {1, 2}) {
-            QCOMPARE(box(help, n)->font().family(), QStringLiteral("Arial Narrow"));
+            // Arial Narrow, drawn with the shipped face condensed to its width.
+            QCOMPARE(QFontInfo(box(help, n)->font()).family(), QStringLiteral("Liberation Sans"));
+            QCOMPARE(box(help, n)->font().stretch(), 82);
             QCOMPARE(box(help, n)->font().pointSizeF(), 8.25);
         }
 

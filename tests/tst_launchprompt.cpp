@@ -153,12 +153,15 @@ private slots:
         QVERIFY(control(prompt, "Command1")->isHidden());
         QVERIFY(control(prompt, "Command2")->isHidden());
         QCOMPARE(prompt->statusLines(), QStringList{loadingLine});
+        // What a screen reader reads of the painted lines.
+        QCOMPARE(prompt->accessibleDescription(), loadingLine);
         QCOMPARE(t->programs.started, QStringList{t->minimizer(minimizerNumber)});
         QVERIFY(gameTimer->isActive());
         QVERIFY(!endTimer->isActive());
 
         tick(gameTimer);
         QCOMPARE(prompt->statusLines(), (QStringList{Expected::loadingGame, Expected::happyFragging}));
+        QCOMPARE(prompt->accessibleDescription(), Expected::loadingGame + "\n" + Expected::happyFragging);
         QCOMPARE(t->programs.started, (QStringList{t->minimizer(minimizerNumber), t->game()}));
         QVERIFY(!gameTimer->isActive());
         QVERIFY(endTimer->isActive());

@@ -17,9 +17,11 @@ set_tests_properties(win_prefix PROPERTIES FIXTURES_SETUP winprefix TIMEOUT 200)
 set_tests_properties(win_prefix_end PROPERTIES FIXTURES_CLEANUP winprefix TIMEOUT 60)
 set_tests_properties(win_prefix win_prefix_end PROPERTIES LABELS "wine;windows" ENVIRONMENT "${wine_env}")
 
-# Offscreen Qt on Windows finds fonts only in a folder it is given; without one every glyph
-# is a box of the same width and no text measures as it would on a desktop.
-set(win_fonts "QT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/liberation")
+# Offscreen Qt on Windows reads fonts only from a folder it is given: one with no font in it,
+# so that the launcher's own faces are all there is, as on a desktop that has none of its own.
+set(win_no_fonts "${CMAKE_CURRENT_BINARY_DIR}/no-fonts")
+file(MAKE_DIRECTORY "${win_no_fonts}")
+set(win_fonts "QT_QPA_FONTDIR=Z:${win_no_fonts}")
 
 # One Qt Test program built as a Windows program, once.
 function(win_test_program name)
@@ -50,6 +52,7 @@ win_test(tst_launchprompt)
 win_test(tst_launchsequence)
 win_test(tst_versionselection)
 win_test(tst_helpdialog)
+win_test(tst_appearance)
 win_test(tst_createprocess)
 # Of the platform tests, those that are not about POSIX starts (tst_createprocess has the Windows ones).
 win_test(tst_platform FUNCTIONS aStepTimerNeverEndsItsIntervalEarly aFailureNoHandlerTrapsEndsInTheDefaultReport)
@@ -75,6 +78,13 @@ add_test(NAME win_endtoend
           "${ORVALET_MARKER32}" "${ORVALET_MARKER64}"
           "${CMAKE_OBJDUMP}" "${CMAKE_CURRENT_BINARY_DIR}/endtoend")
 set_tests_properties(win_endtoend PROPERTIES LABELS "wine;windows;x11" TIMEOUT 240)
+
+# The same pixels whatever fonts Wine finds on the system: the deployed orvalet.exe's windows
+# in prefixes of their own with this machine's fonts, DejaVu alone, Liberation 1 alone, none.
+add_test(NAME win_same_pixels_with_any_fonts
+  COMMAND "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/wine_same_pixels_test.sh"
+          "${ORVALET_DEPLOY_DIR}/orvalet.exe" "${CMAKE_CURRENT_BINARY_DIR}/samepixels")
+set_tests_properties(win_same_pixels_with_any_fonts PROPERTIES LABELS "wine;windows;x11" TIMEOUT 480)
 
 # What a player copies: the zip and deploy/ that the windows-package step lays out.
 add_test(NAME win_package

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# What a Windows player gets: the zip holds orvalet.exe and nothing else, the same file as in
-# deploy/; it is a 64-bit GUI program that imports only Windows' own DLLs and carries the icon,
-# the version information and its application manifest. Usage: windows_package_test.sh ZIP DEPLOY_DIR OBJDUMP VERSION
+# What a Windows player gets: the zip holds orvalet.exe, the same file as in deploy/, and the
+# licence of the faces built into it, which can be read in the program too; it is a 64-bit GUI
+# program that imports only Windows' own DLLs and carries the icon, the version information and
+# its application manifest. Usage: windows_package_test.sh ZIP DEPLOY_DIR OBJDUMP VERSION
 set -euo pipefail
 [ $# -eq 4 ] || { echo "usage: windows_package_test.sh ZIP DEPLOY_DIR OBJDUMP VERSION" >&2; exit 2; }
 zip=$(realpath "$1") deploy=$(realpath "$2") objdump=$3 version=$4
@@ -11,9 +12,14 @@ trap 'rm -rf "$scratch"' EXIT
 
 [ "$(ls -A "$deploy")" = orvalet.exe ] || fail "deploy/ holds: $(ls -A "$deploy" | tr '\n' ' ')"
 (cd "$scratch" && cmake -E tar xf "$zip")
-[ "$(cd "$scratch" && find . -mindepth 1 | sort | tr '\n' ' ')" = "./orvalet.exe " ] \
+[ "$(cd "$scratch" && find . -mindepth 1 | sort | tr '\n' ' ')" = "./fonts-licence.txt ./orvalet.exe " ] \
   || fail "the zip holds: $(cd "$scratch" && find . -mindepth 1 | tr '\n' ' ')"
 cmp -s "$scratch/orvalet.exe" "$deploy/orvalet.exe" || fail "the zip's orvalet.exe is not the deployed one"
+licence="$scratch/fonts-licence.txt"
+grep -q 'SIL OPEN FONT LICENSE Version 1.1' "$licence" && grep -q 'Copyright (c) 2012 Red Hat' "$licence" \
+  || fail "fonts-licence.txt is not the faces' licence"
+grep -qF "$(tail -n 1 "$licence")" "$deploy/orvalet.exe" && grep -qF 'Reserved Font Name Liberation' "$deploy/orvalet.exe" \
+  || fail "the faces' licence cannot be read in the program"
 
 exe="$deploy/orvalet.exe"
 headers=$("$objdump" -p "$exe")

@@ -16,6 +16,9 @@ packages+=(libxcb1-dev libx11-xcb-dev libxcb-cursor-dev libxcb-glx0-dev libxcb-i
            libxcb-sync-dev libxcb-util-dev libxcb-xfixes0-dev libxcb-xinerama0-dev libxcb-xinput-dev
            libxcb-xkb-dev libxcb-render0-dev libxkbcommon-dev libxkbcommon-x11-dev libfreetype-dev
            libdbus-1-dev libatspi2.0-dev zlib1g-dev libzstd-dev)
+# The faces built into the launcher (fonts-liberation2); a Japanese face of the system for the
+# characters they lack (a game folder named in Japanese).
+packages+=(fonts-liberation2 fonts-vlgothic fontconfig)
 # The release's tests: a root of runtime packages run under chroot, and a screen reader's view
 # of the windows on an AT-SPI bus.
 packages+=(python3 util-linux dbus at-spi2-core python3-pyatspi binutils)

@@ -2,9 +2,10 @@
 # Prints the folder of a static Qt 6 for x86_64 Linux, making it first when needed, as
 # windows-qt.sh does for Windows: the cache, else the ready archive from ../shared/toolchains
 # (sha256-checked), else a build of Debian's own qt6-base source, once. A program linked with
-# it needs only what every X11 desktop has: xcb, fontconfig and freetype from the system, and
-# Qt's own copies of the rest; libdbus-1 (for the AT-SPI bridge, which screen readers need) is
-# loaded at run time, so a desktop without it still starts the launcher.
+# it needs only what every X11 desktop has: xcb and freetype from the system, and Qt's own
+# copies of the rest; libdbus-1 (for the AT-SPI bridge, which screen readers need) is loaded at
+# run time, so a desktop without it still starts the launcher. No fontconfig: the launcher
+# brings its faces and asks the system's fontconfig itself only for a character they lack.
 # Progress goes to standard error; standard output is the folder alone.
 set -euo pipefail
 shopt -s nullglob
@@ -49,7 +50,7 @@ cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
   -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF \
   -DFEATURE_testlib=ON -DFEATURE_opengl=OFF -DFEATURE_glib=OFF -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF \
-  -DFEATURE_xcb=ON -DFEATURE_xcb_xlib=ON -DFEATURE_fontconfig=ON -DFEATURE_system_freetype=ON -DFEATURE_system_zlib=ON \
+  -DFEATURE_xcb=ON -DFEATURE_xcb_xlib=ON -DFEATURE_fontconfig=OFF -DFEATURE_system_freetype=ON -DFEATURE_system_zlib=ON \
   -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF \
   -DFEATURE_system_libb2=OFF -DFEATURE_system_textmarkdownreader=OFF -DFEATURE_system_png=OFF \
   -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_wayland=OFF -DFEATURE_linuxfb=OFF -DFEATURE_eglfs=OFF \

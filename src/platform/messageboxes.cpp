@@ -1,6 +1,6 @@
 #include "platform/messageboxes.h"
 
-#include "platform/startup/fontwarmup.h"
+#include "platform/fonts.h"
 
 #include <QMessageBox>
 
@@ -65,7 +65,6 @@ public:
 
 void QtMessageBoxes::show(Icon icon, const QString &title, const QString &text)
 {
-    FontWarmUp::wait(); // the box lays out its text before it can show
 #ifdef ORVALET_BOX_ICONS
     // Qt's own box pictures, as raw pixels made in the build: the standard icon and OK button
     // would first look through the icon theme and load every image plugin (about 15 ms before
@@ -81,5 +80,7 @@ void QtMessageBoxes::show(Icon icon, const QString &title, const QString &text)
                     title, text, QMessageBox::Ok);
 #endif
     box.setObjectName(QStringLiteral("messageBox"));
+    // A path or a system message may hold a character the launcher's face lacks.
+    box.setFont(Fonts::covering(box.font(), text));
     box.exec();
 }

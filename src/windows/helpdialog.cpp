@@ -1,6 +1,7 @@
 #include "windows/helpdialog.h"
 #include "ui_helpdialog.h"
 
+#include "platform/fonts.h"
 #include "platform/platform.h"
 #include "platform/platformerror.h"
 #include "setting/versionsetting.h"
@@ -22,6 +23,13 @@ QString resourceText(const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("The resource %s is missing from the build", qPrintable(name));
     return QString::fromUtf8(file.readAll());
+}
+
+// A readme with the shipped face for the family its style names.
+QString readme(const QString &name)
+{
+    const QString times = QStringLiteral("'Times New Roman'");
+    return resourceText(name).replace(times, u'\'' + Fonts::resolvedFamily(times.mid(1, times.size() - 2)) + u'\'');
 }
 
 // The texts were written for a narrower font than most desktops have; a slightly smaller
@@ -51,8 +59,11 @@ HelpDialog::HelpDialog(Platform &platform, QWidget *parent)
 
 void HelpDialog::buildForm()
 {
+    // The readmes' faces, which nothing before this dialog needs.
+    Fonts::addHelpFaces();
     ui = std::make_unique<Ui::HelpDialog>();
     ui->setupUi(this);
+    Fonts::resolveForm(this);
     setFixedSize(size());
 
     for (QLabel *label : {ui->lblTitle, ui->lblDescription, ui->lblDisclaimer}) {
@@ -63,6 +74,7 @@ void HelpDialog::buildForm()
 
     QFont boxFont(QStringLiteral("Arial Narrow"));
     boxFont.setPointSizeF(8.25);
+    boxFont = Fonts::resolved(boxFont);
     ui->Check1->setFont(boxFont);
     ui->Check2->setFont(boxFont);
 
@@ -77,8 +89,8 @@ void HelpDialog::buildForm()
     shrinkToFit(ui->Label4, ui->Check2->x() - ui->Label4->x() - 2);
     ui->Label1->setText(HelpTexts::credit9x);
     ui->Label6->setText(HelpTexts::creditNt);
-    ui->RichTextBox1->setHtml(resourceText(QStringLiteral(":/readme-95.html")));
-    ui->RichTextBox2->setHtml(resourceText(QStringLiteral(":/readme-2000.html")));
+    ui->RichTextBox1->setHtml(readme(QStringLiteral(":/readme-95.html")));
+    ui->RichTextBox2->setHtml(readme(QStringLiteral(":/readme-2000.html")));
     // Set here rather than in the form: chaining the tab control to a control on one of its
     // own pages tears Qt's focus chain apart.
     setTabOrder(ui->cmdOK, ui->SSTab1);

@@ -1,6 +1,7 @@
 #include "windows/launchprompt.h"
 #include "ui_launchprompt.h"
 
+#include "platform/fonts.h"
 #include "platform/platform.h"
 #include "platform/platformerror.h"
 #include "setting/versionsetting.h"
@@ -28,6 +29,7 @@ LaunchPrompt::LaunchPrompt(Platform &platform, QWidget *parent)
       m_launch(new LaunchSequence(platform, this))
 {
     ui->setupUi(this);
+    Fonts::resolveForm(this);
     setFixedSize(size());
     setMouseTracking(true);
     ui->Command1->setFocus();
@@ -141,6 +143,9 @@ void LaunchPrompt::helpMarkClicked()
 void LaunchPrompt::print(const QString &line)
 {
     m_status << line;
+    // Painted lines are invisible to a screen reader: the window's description carries them
+    // too, as a status label's text would, and a change of it is announced.
+    setAccessibleDescription(m_status.join(QLatin1Char('\n')));
     update();
 }
 

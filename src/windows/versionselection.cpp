@@ -1,6 +1,7 @@
 #include "windows/versionselection.h"
 #include "ui_versionselection.h"
 
+#include "platform/fonts.h"
 #include "platform/platform.h"
 #include "platform/platformerror.h"
 #include "setting/versionsetting.h"
@@ -17,6 +18,7 @@ VersionSelection::VersionSelection(Platform &platform, QWidget *parent)
       m_platform(platform)
 {
     ui->setupUi(this);
+    Fonts::resolveForm(this);
     setFixedSize(size());
     // Storing no family at all would leave the launcher nothing to start.
     ui->Command1->setEnabled(false);

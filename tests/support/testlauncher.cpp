@@ -1,5 +1,6 @@
 #include "support/testlauncher.h"
 
+#include "platform/fonts.h"
 #include "setting/versionsetting.h"
 #include "windows/launcher.h"
 #include "windows/launchprompt.h"
@@ -63,6 +64,7 @@ TestLauncher::TestLauncher()
     : platform(AppInfo::forDirectory(m_dir.path()), messages, programs,
                [this](int status) { exitStatus = status; })
 {
+    Fonts::addShipped(); // as main() does before any window
     Launcher::registerWindows(platform);
 }
 
