@@ -11,6 +11,11 @@ out="$top/build/linux"
 . "$top/tools/release-env.sh"
 mkdir -p "$out"
 qt=$("$top/tools/linux-qt.sh")
+# A folder configured against another Qt (a recipe since changed) would keep linking that one.
+if [ -f "$out/CMakeCache.txt" ] && ! grep -qxF "Qt6_DIR:PATH=$qt/lib/cmake/Qt6" "$out/CMakeCache.txt"; then
+  rm -rf "$out"
+  mkdir -p "$out"
+fi
 L=/usr/lib/x86_64-linux-gnu
 # Qt's package looks the xcb-util libraries up again here, so the static choice is repeated;
 # libxcb-image needs libxcb-util, which Qt's link line does not name, so it comes last.

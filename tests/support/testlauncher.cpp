@@ -64,7 +64,9 @@ TestLauncher::TestLauncher()
     : platform(AppInfo::forDirectory(m_dir.path()), messages, programs,
                [this](int status) { exitStatus = status; })
 {
-    Fonts::addShipped(); // as main() does before any window
+    // As main() does before any window; a test without a GUI application has no fonts to add to.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        Fonts::addShipped();
     Launcher::registerWindows(platform);
 }
 
