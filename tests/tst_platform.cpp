@@ -164,6 +164,11 @@ private slots:
         // A folder named in bytes that are no valid UTF-8, holding the "executable".
         const QByteArray folder = QFile::encodeName(m_dir->path()) + "/m_L\xe9x";
         QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        // QTemporaryDir cannot remove a name it cannot decode.
+        const auto removeFolder = qScopeGuard([&folder] {
+            ::unlink((folder + "/orvalet").constData());
+            ::rmdir(folder.constData());
+        });
         QVERIFY(::close(::open((folder + "/orvalet").constData(), O_CREAT | O_WRONLY, 0755)) == 0);
         const QByteArray link = QFile::encodeName(m_dir->path()) + "/exe";
         QVERIFY(::symlink((folder + "/orvalet").constData(), link.constData()) == 0);

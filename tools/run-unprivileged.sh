@@ -11,7 +11,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp "$program" "$scratch/"
 chmod 755 "$scratch" "$scratch/$(basename "$program")"
-mkdir -p "$scratch/home" && chown 65534:65534 "$scratch/home"
+mkdir -p "$scratch/home" "$scratch/tmp" && chown 65534:65534 "$scratch/home" "$scratch/tmp"
 cd "$scratch"
-HOME="$scratch/home" TMPDIR=/tmp setpriv --reuid=65534 --regid=65534 --clear-groups \
+HOME="$scratch/home" TMPDIR="$scratch/tmp" setpriv --reuid=65534 --regid=65534 --clear-groups \
   env -u XDG_RUNTIME_DIR "$scratch/$(basename "$program")" "$@"

@@ -10,4 +10,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # The Windows build and its tests, which run under Wine in the same CTest run.
 "$top/tools/build-windows.sh" -DBUILD_TESTING=ON
 cd "$top/build"
-ctest --output-on-failure -j"$(nproc)" "$@"
+# What the tests leave in the temporary folder, such as the lock every launcher keeps for its
+# game folder, goes with the run; and no launcher puts one into the desktop's runtime folder.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvalet-tests.XXXXXX")
+chmod 1777 "$scratch" # as /tmp: tests that drop to an ordinary user make their folders here too
+trap 'rm -rf "$scratch"' EXIT
+env -u XDG_RUNTIME_DIR TMPDIR="$scratch" ctest --output-on-failure -j"$(nproc)" "$@"
