@@ -8,6 +8,7 @@ set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: same_pixels_test.sh NOQT_ROOT RELEASE_ORVALET ROOT_STANDIN" >&2; exit 2; }
 noqt_root=$(realpath "$1") release=$(realpath "$2") standin=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/support/xsearch.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY: run under tools/with-display.sh"
 scratch=$(mktemp -d)
@@ -25,12 +26,7 @@ cp -a "$fonts/liberation" "$scratch/liberation$fonts/"
 [ -z "$(find "$scratch/none/usr/share/fonts" -type f)" ] || fail "the root without fonts has some"
 
 window() { # the id of a visible window whose title matches $1, once there is one
-  local id
-  for _ in $(seq 150); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1) && [ -n "$id" ] && { echo "$id"; return; }
-    sleep 0.1
-  done
-  fail "no window: $1"
+  xwait 15 --onlyvisible --name "$1" | tail -n 1 || fail "no window: $1"
 }
 shoot() { # window, name: its pixels once it has settled (two shots alike)
   local a b

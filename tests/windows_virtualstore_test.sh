@@ -55,15 +55,7 @@ after=$(cd "$programFiles" && ls -laR --time-style=+ "Zelk MP" "Zelk MP old" && 
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # The first window whose title matches, waited for up to 30 s.
-windowNamed() {
-  local found
-  for _ in $(seq 300); do
-    found=$(xsearch --onlyvisible --name "$1" | head -n 1) || true
-    [ -n "$found" ] && { echo "$found"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
+windowNamed() { xwait 30 --onlyvisible --name "$1" | head -n 1; }
 # Keys to a window: with no window manager the keyboard follows the pointer.
 keysTo() {
   local X Y WIDTH HEIGHT SCREEN WINDOW window=$1

@@ -96,15 +96,7 @@ grep -qx "check.exe$tab${mods[0]}" "$work/marker/markers.log" 2>/dev/null \
   || fail "the 64-bit marker did not note a 64-bit program loading it"
 
 # The first window whose title matches, waited for up to 30 s.
-windowNamed() {
-  local found
-  for _ in $(seq 300); do
-    found=$(xsearch --name "$1" | head -n 1) || true
-    [ -n "$found" ] && { echo "$found"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
+windowNamed() { xwait 30 --name "$1" | head -n 1; }
 # Clicks "Yes" in the prompt and prints when. The client area is 309 x 52; Wine draws the frame
 # around it itself when no window manager runs.
 clickYes() {

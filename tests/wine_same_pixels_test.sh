@@ -9,6 +9,7 @@ set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: wine_same_pixels_test.sh ORVALET_EXE WORK_FOLDER" >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "needs a display: run it through tools/with-display.sh" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/support/xsearch.sh"
 orvalet=$(realpath "$1") work=$(realpath -m "$2")
 wine=${WINE:-wine}
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -18,12 +19,7 @@ mkdir -p "$work"
 trap 'for p in "$work"/prefix-*; do [ -d "$p" ] && WINEPREFIX=$p "$here/../tools/wine-test.sh" end; done; rm -rf "$work"/prefix-*' EXIT
 
 window() { # the id of a window whose title matches $1, once there is one (30 s)
-  local id
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1) && [ -n "$id" ] && { echo "$id"; return; }
-    sleep 0.1
-  done
-  fail "no window: $1"
+  xwait 30 --onlyvisible --name "$1" | tail -n 1 || fail "no window: $1"
 }
 # The launcher's own pixels of window $1: Wine's frame is 4 pixels wide, and its caption above
 # the client area 16 pixels high on a tool window ($2 tool), 19 on any other.

@@ -14,6 +14,7 @@ mkdir -p "$3"
 root=$(cd "$1" && pwd) release=$2 work=$(cd "$3" && pwd)
 say() { echo "wine_sid_root_test: $*" >&2; }
 fail() { say "$*"; exit 1; }
+. "$(dirname "$0")/support/xsearch.sh"
 number=${DISPLAY#*:}
 number=${number%%.*}
 socket=/tmp/.X11-unix/X$number
@@ -53,15 +54,7 @@ end_wine() { in_root 30 /usr/bin:/bin "" "$dlls/wineserver" -k >/dev/null 2>&1 |
 trap end_wine EXIT
 
 # A window whose name matches, on this display alone (retried: it may not be there yet).
-window() {
-  local pattern=$1 tries=${2:-60} id
-  for _ in $(seq "$tries"); do
-    id=$(xdotool search --name "$pattern" 2>/dev/null | head -n 1) || true
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.5
-  done
-  return 1
-}
+window() { xwait "${2:-30}" --name "$1" | head -n 1; }
 
 # The prefix, made once before the roads: a first start would spend its 30 s on the set-up.
 if [ ! -f "$root/wine-sid-prefix/system.reg" ]; then
@@ -92,7 +85,7 @@ road() {
   xdotool mousemove --window "$prompt" 63 24 click 1
   # Its error box, should a start be refused, ends the road at once.
   while kill -0 "$launcher" 2>/dev/null; do
-    if [ -n "$(xdotool search --name '^Error$' 2>/dev/null)" ]; then
+    if [ -n "$(xsearch --name '^Error$')" ]; then
       kill "$launcher" 2>/dev/null || true
       wait "$launcher" || true
       fail "$name: the launcher showed its error box: a start was refused"
@@ -103,8 +96,8 @@ road() {
   wait "$launcher" || status=$?
   [ "$status" -eq 0 ] || { cat "$work/$name.out" >&2; fail "$name: the launcher ended with status $status"; }
   # Both of Wine's own programs run, from the copies in the game folder.
-  window '^Clock$' 20 >/dev/null || fail "$name: the minimizer (clock.exe) has no window"
-  window '^WineMine$' 20 >/dev/null || fail "$name: the game (winemine.exe) has no window"
+  window '^Clock$' 10 >/dev/null || fail "$name: the minimizer (clock.exe) has no window"
+  window '^WineMine$' 10 >/dev/null || fail "$name: the game (winemine.exe) has no window"
   local started=""
   for proc in /proc/[0-9]*; do
     case $(cat "$proc/comm" 2>/dev/null) in
@@ -119,7 +112,7 @@ road() {
   say "$name: the minimizer and the game started, the launcher ended with status 0"
   end_wine
   for _ in $(seq 40); do
-    [ -z "$(xdotool search --name '^(Clock|WineMine)$' 2>/dev/null)" ] && break
+    [ -z "$(xsearch --name '^(Clock|WineMine)$')" ] && break
     sleep 0.5
   done
 }

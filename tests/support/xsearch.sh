@@ -34,3 +34,16 @@ xstack() {
   out=$(xclean xwininfo -root -children) || return 2
   sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p' <<<"$out" | while read -r id; do echo $((id)); done
 }
+
+# xwait SECONDS ARG...: the ids `xdotool search ARG...` finds, once it finds any; status 1 when
+# none has come within SECONDS.
+xwait() {
+  local tenths=$(($1 * 10)) found
+  shift
+  for _ in $(seq "$tenths"); do
+    found=$(xsearch "$@") || true
+    [ -n "$found" ] && { printf '%s\n' "$found"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
