@@ -48,24 +48,23 @@ namespace Fonts {
 
 void addShipped()
 {
-    static bool added = false;
-    if (added)
-        return;
-    added = true;
-    addFace(QStringLiteral("LiberationSans-Regular.ttf"));
-    QFont font(sans, boxPointSize);
-    QApplication::setFont(font);
+    // Once per process, however often it is called.
+    static const bool added = [] {
+        addFace(QStringLiteral("LiberationSans-Regular.ttf"));
+        QApplication::setFont(QFont(sans, boxPointSize));
+        return true;
+    }();
+    Q_UNUSED(added);
 }
 
 void addHelpFaces()
 {
-    static bool added = false;
-    if (added)
-        return;
-    added = true;
-    addFace(QStringLiteral("LiberationSerif-Regular.ttf"));
-    addFace(QStringLiteral("LiberationSerif-Bold.ttf"));
-    addFace(QStringLiteral("LiberationSerif-Italic.ttf"));
+    static const bool added = [] {
+        for (const char *face : {"LiberationSerif-Regular.ttf", "LiberationSerif-Bold.ttf", "LiberationSerif-Italic.ttf"})
+            addFace(QString::fromLatin1(face));
+        return true;
+    }();
+    Q_UNUSED(added);
 }
 
 QString resolvedFamily(const QString &family)

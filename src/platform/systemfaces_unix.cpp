@@ -9,26 +9,30 @@
 #include <fontconfig/fontconfig.h>
 
 namespace {
+// The functions of fontconfig the launcher calls, each declared and looked up by this one list.
+#define ORVALET_FC_FUNCTIONS(X)                                                                    \
+    X(FcInitLoadConfigAndFonts)                                                                    \
+    X(FcConfigSubstitute)                                                                          \
+    X(FcDefaultSubstitute)                                                                         \
+    X(FcFontMatch)                                                                                 \
+    X(FcPatternCreate)                                                                             \
+    X(FcPatternDestroy)                                                                            \
+    X(FcPatternAddCharSet)                                                                         \
+    X(FcPatternAddBool)                                                                            \
+    X(FcPatternGetString)                                                                          \
+    X(FcPatternGetCharSet)                                                                         \
+    X(FcCharSetCreate)                                                                             \
+    X(FcCharSetDestroy)                                                                            \
+    X(FcCharSetAddChar)                                                                            \
+    X(FcCharSetHasChar)
+
 // The system's fontconfig, loaded at run time: the launcher's Qt does without it, and only a
 // text with a character outside the launcher's faces needs it, rarely and late.
 struct Fontconfig
 {
     void *library = nullptr;
 #define ORVALET_FC(name) decltype(&::name) name = nullptr;
-    ORVALET_FC(FcInitLoadConfigAndFonts)
-    ORVALET_FC(FcConfigSubstitute)
-    ORVALET_FC(FcDefaultSubstitute)
-    ORVALET_FC(FcFontMatch)
-    ORVALET_FC(FcPatternCreate)
-    ORVALET_FC(FcPatternDestroy)
-    ORVALET_FC(FcPatternAddCharSet)
-    ORVALET_FC(FcPatternAddBool)
-    ORVALET_FC(FcPatternGetString)
-    ORVALET_FC(FcPatternGetCharSet)
-    ORVALET_FC(FcCharSetCreate)
-    ORVALET_FC(FcCharSetDestroy)
-    ORVALET_FC(FcCharSetAddChar)
-    ORVALET_FC(FcCharSetHasChar)
+    ORVALET_FC_FUNCTIONS(ORVALET_FC)
 #undef ORVALET_FC
     FcConfig *config = nullptr;
 
@@ -43,20 +47,7 @@ struct Fontconfig
             all = all && function;
         };
 #define ORVALET_FC(name) bind(name, #name);
-        ORVALET_FC(FcInitLoadConfigAndFonts)
-        ORVALET_FC(FcConfigSubstitute)
-        ORVALET_FC(FcDefaultSubstitute)
-        ORVALET_FC(FcFontMatch)
-        ORVALET_FC(FcPatternCreate)
-        ORVALET_FC(FcPatternDestroy)
-        ORVALET_FC(FcPatternAddCharSet)
-        ORVALET_FC(FcPatternAddBool)
-        ORVALET_FC(FcPatternGetString)
-        ORVALET_FC(FcPatternGetCharSet)
-        ORVALET_FC(FcCharSetCreate)
-        ORVALET_FC(FcCharSetDestroy)
-        ORVALET_FC(FcCharSetAddChar)
-        ORVALET_FC(FcCharSetHasChar)
+        ORVALET_FC_FUNCTIONS(ORVALET_FC)
 #undef ORVALET_FC
         if (all)
             config = FcInitLoadConfigAndFonts();

@@ -28,8 +28,8 @@ QString resourceText(const QString &name)
 // A readme with the shipped face for the family its style names.
 QString readme(const QString &name)
 {
-    const QString times = QStringLiteral("'Times New Roman'");
-    return resourceText(name).replace(times, u'\'' + Fonts::resolvedFamily(times.mid(1, times.size() - 2)) + u'\'');
+    const QString times = QStringLiteral("Times New Roman");
+    return resourceText(name).replace(u'\'' + times + u'\'', u'\'' + Fonts::resolvedFamily(times) + u'\'');
 }
 
 // The texts were written for a narrower font than most desktops have; a slightly smaller
