@@ -1,13 +1,13 @@
-#include "platform/startup/applicationfolder.h"
-#include "platform/startup/displaycheck.h"
-#include "platform/startup/inheritedsignals.h"
-#include "platform/startup/launcheronlyenvironment.h"
-#include "platform/startup/onelauncher.h"
-#include "platform/fonts.h"
+#include "desktop/fonts.h"
+#include "gui/launcher.h"
+#include "launch/programs/programs.h"
 #include "platform/platform.h"
 #include "platform/platformerror.h"
-#include "platform/programs/programs.h"
-#include "windows/launcher.h"
+#include "startup/applicationfolder.h"
+#include "startup/displaycheck.h"
+#include "startup/inheritedsignals.h"
+#include "startup/launcheronlyenvironment.h"
+#include "startup/onelauncher.h"
 
 #include <QApplication>
 #include <QFile>
@@ -115,8 +115,9 @@ int main(int argc, char *argv[])
         // Never a guess at the folder: nothing is read, written or started.
         platform.reportError(*noFolder);
     } else {
-        Launcher::registerWindows(platform);
-        Launcher::start(platform);
+        // Lives to the end: _Exit below runs no destructor.
+        auto *launcher = new Launcher(platform);
+        launcher->start();
     }
     if (!ended)
         status = app.exec();

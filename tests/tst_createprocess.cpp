@@ -1,8 +1,8 @@
 // Starting real Windows programs on Windows: the 32-bit stand-in under the names of the
 // minimizer and the game, and files that must not be started.
-#include "platform/programs/programs.h"
-#include "platform/startup/launcheronlyenvironment.h"
-#include "platform/programs/createprocess.h"
+#include "launch/programs/programs.h"
+#include "startup/launcheronlyenvironment.h"
+#include "launch/programs/createprocess.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "support/expectedtexts.h"
 #include "support/launcherfixture.h"
 #include "support/widgets.h"
-#include "windows/launchprompt.h"
+#include "gui/launchprompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,12 +131,12 @@ private slots:
         }
         QCOMPARE(visibleWindows(), QStringLiteral("main"));
         QVERIFY(t->messages.shown.isEmpty());
-        QCOMPARE(t->prompt()->currentVersion(), shown);
+        QCOMPARE(t->launcher.choice().version(), shown);
         // The caption shows at most 100 characters of the text, the last an ellipsis.
         const QString caption = t->prompt()->windowTitle();
         QVERIFY2(caption.size() <= QStringLiteral("Start Zelk MP with minimizer? ( vers.)").size() + 100,
                  qPrintable(QString::number(caption.size())));
-        if (t->prompt()->currentVersion().size() > 100)
+        if (t->launcher.choice().version().size() > 100)
             QVERIFY(caption.endsWith(QStringLiteral("\u2026 vers.)")));
         control<QPushButton>(t->prompt(), "Command1")->click();
         if (minimizer == 0) {

@@ -1,8 +1,8 @@
 #include "support/expectedtexts.h"
 #include "support/launcherfixture.h"
 #include "support/widgets.h"
-#include "windows/helpdialog.h"
-#include "windows/launchprompt.h"
+#include "gui/helpdialog.h"
+#include "gui/launchprompt.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -195,7 +195,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, after);
         QFETCH(bool, shown);
-        HelpDialog help(t->platform);
+        HelpDialog help(t->platform, t->launcher.choice());
         help.load();
         QVERIFY(!help.check1() && !help.check2());
         if (before == 1)

@@ -5,9 +5,9 @@
 #include "support/expectedtexts.h"
 #include "support/launcherfixture.h"
 #include "support/widgets.h"
-#include "windows/helpdialog.h"
-#include "windows/launchprompt.h"
-#include "windows/versionselection.h"
+#include "gui/helpdialog.h"
+#include "gui/launchprompt.h"
+#include "gui/versionselection.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,7 +49,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
-        LaunchPrompt prompt(t->platform);
+        LaunchPrompt prompt(t->platform, t->launcher.choice());
         QCOMPARE(prompt.size(), twips(0, 0, 4635, 780).size());
         QCOMPARE(prompt.minimumSize(), prompt.maximumSize());
         QCOMPARE(prompt.windowTitle(), QStringLiteral("Start Zelk MP with minimizer?"));

@@ -1,9 +1,9 @@
 // The launch that "Yes" begins, without a window: its steps and their timing, and what a start
 // that cannot be made or that fails does to it.
-#include "platform/steptimer.h"
+#include "launch/steptimer.h"
 #include "support/expectedtexts.h"
 #include "support/testlauncher.h"
-#include "windows/launchsequence.h"
+#include "launch/launchsequence.h"
 
 #include <QSignalSpy>
 #include <QTest>

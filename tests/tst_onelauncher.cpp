@@ -1,5 +1,5 @@
 // One launcher per game folder: what a second start does when the first cannot answer at once.
-#include "platform/startup/onelauncher.h"
+#include "startup/onelauncher.h"
 
 #include <QDir>
 #include <QTemporaryDir>

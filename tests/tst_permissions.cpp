@@ -4,9 +4,9 @@
 #include "support/expectedtexts.h"
 #include "support/launcherfixture.h"
 #include "support/widgets.h"
-#include "windows/helpdialog.h"
-#include "windows/launchprompt.h"
-#include "windows/versionselection.h"
+#include "gui/helpdialog.h"
+#include "gui/launchprompt.h"
+#include "gui/versionselection.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -1,5 +1,5 @@
 // Telling programs from other files by their header, before anything is started.
-#include "platform/programs/programfile.h"
+#include "launch/programs/programfile.h"
 
 #include <QBuffer>
 #include <QDir>

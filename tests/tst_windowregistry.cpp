@@ -1,6 +1,6 @@
 // A wrong window name or class is a fault in the launcher and must stop it in every build, not
 // only where assertions are compiled in. Each case aborts a child process (see support/fatal.h).
-#include "platform/windowregistry.h"
+#include "desktop/windowregistry.h"
 #include "support/fatal.h"
 
 #include <QLabel>

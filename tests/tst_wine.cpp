@@ -1,7 +1,7 @@
 // Windows programs on Linux: the `wine start` command the launcher builds, the prefix it
 // picks, and how a start is watched, against a stand-in for Wine (the real Wine runs in
 // tst_wineroad).
-#include "platform/programs/wine.h"
+#include "launch/programs/wine.h"
 #include "support/expectedtexts.h"
 
 #include <QDir>

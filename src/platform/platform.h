@@ -1,8 +1,8 @@
 #pragma once
 // The one door through which the windows reach the desktop, so tests can stand in for each service.
 #include "platform/appinfo.h"
-#include "platform/messageboxes.h"
-#include "platform/windowregistry.h"
+#include "desktop/messageboxes.h"
+#include "desktop/windowregistry.h"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "setting/versionsetting.h"
 
-#include "platform/textfile.h"
+#include "setting/settingplace.h"
+#include "setting/textfile.h"
 
 namespace VersionSetting {
 
@@ -11,12 +12,12 @@ QString path(const QString &applicationDirectory)
 
 QString read(const QString &applicationDirectory)
 {
-    return TextFile::decode(TextFile::readLines(path(applicationDirectory)).join());
+    return TextFile::decode(TextFile::readLines(SettingPlace::storedAt(path(applicationDirectory))).join());
 }
 
 void write(const QString &applicationDirectory, const QString &version)
 {
-    TextFile::writeLine(path(applicationDirectory), version);
+    SettingPlace::writeLine(path(applicationDirectory), version);
 }
 
 } // namespace VersionSetting

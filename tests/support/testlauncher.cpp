@@ -1,9 +1,8 @@
 #include "support/testlauncher.h"
 
-#include "platform/fonts.h"
+#include "desktop/fonts.h"
 #include "setting/versionsetting.h"
-#include "windows/launcher.h"
-#include "windows/launchprompt.h"
+#include "gui/launchprompt.h"
 
 #include <QApplication>
 #include <QFile>
@@ -62,12 +61,12 @@ void RecordingPrograms::finishStarts()
 
 TestLauncher::TestLauncher()
     : platform(AppInfo::forDirectory(m_dir.path()), messages, programs,
-               [this](int status) { exitStatus = status; })
+               [this](int status) { exitStatus = status; }),
+      launcher(platform)
 {
     // As main() does before any window; a test without a GUI application has no fonts to add to.
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         Fonts::addShipped();
-    Launcher::registerWindows(platform);
 }
 
 TestLauncher::~TestLauncher()
@@ -108,7 +107,7 @@ std::optional<QByteArray> TestLauncher::settingsBytes() const
 
 void TestLauncher::start()
 {
-    Launcher::start(platform);
+    launcher.start();
 }
 
 LaunchPrompt *TestLauncher::prompt()

@@ -1,10 +1,11 @@
 #pragma once
 // A launcher in a temporary game folder, with message boxes and program starts recorded.
-#include "platform/messageboxes.h"
+#include "desktop/messageboxes.h"
 #include "platform/platform.h"
 #include "platform/platformerror.h"
-#include "platform/programs/programs.h"
-#include "windows/windownames.h"
+#include "gui/launcher.h"
+#include "gui/windownames.h"
+#include "launch/programs/programs.h"
 
 #include <QByteArray>
 #include <QList>
@@ -88,6 +89,7 @@ public:
     RecordingPrograms programs;
     std::optional<int> exitStatus;
     Platform platform;
+    Launcher launcher;
 };
 
 // The names of the visible top-level windows, joined by ", "; empty when none is visible.

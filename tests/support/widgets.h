@@ -2,7 +2,7 @@
 // Small helpers for looking into the launcher's windows by their control names.
 #include <QMetaObject>
 #include <QRect>
-#include "platform/steptimer.h"
+#include "launch/steptimer.h"
 #include <QWidget>
 
 template<class W = QWidget>

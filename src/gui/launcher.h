@@ -1,0 +1,26 @@
+#pragma once
+#include "setting/storedchoice.h"
+
+#include <QObject>
+
+class Platform;
+
+// The launcher's windows over one stored choice: it puts them in the platform's registry, hands
+// each the choice and keeps the help dialog's boxes on it, so no window reaches into another.
+class Launcher final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Launcher(Platform &platform);
+
+    StoredChoice &choice() { return m_choice; }
+    // Creates the prompt, runs its load step and shows it unless a first run took over.
+    void start();
+
+private:
+    void followInHelpBoxes(const QString &version);
+
+    Platform &m_platform;
+    StoredChoice m_choice;
+};

@@ -1,0 +1,38 @@
+#include "launch/programs/programs.h"
+
+#include "platform/nativepath.h"
+#include "launch/programs/spawn.h"
+#include "launch/programs/wine.h"
+
+#include <QFile>
+
+DetachedPrograms::DetachedPrograms(QByteArrayList environment)
+    : m_environment(environment), m_wine(std::make_unique<WineStarts>(std::move(environment)))
+{
+}
+DetachedPrograms::~DetachedPrograms() = default;
+
+// From the path's bytes: the launcher's folder may have a name that Qt cannot decode.
+void DetachedPrograms::startNative(const QString &path, Running running, Failed failed)
+{
+    const QByteArray program = NativePath::absolute(QFile::encodeName(path));
+    SpawnRequest request;
+    request.argv = {program};
+    request.folder = NativePath::folderOf(program);
+    request.environment = &m_environment;
+    pid_t pid = 0;
+    if (!program.isEmpty() && spawnDetached(request, &pid) == 0)
+        running();
+    else
+        failed(QString());
+}
+
+void DetachedPrograms::startWindowsProgram(const QString &path, bool bits32, Running running, Failed failed)
+{
+    m_wine->start(path, bits32, std::move(running), std::move(failed));
+}
+
+std::optional<QString> DetachedPrograms::checkWindowsProgram(const QString &path, bool bits32) const
+{
+    return m_wine->check(path, bits32);
+}

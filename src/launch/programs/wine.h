@@ -1,0 +1,83 @@
+#pragma once
+// Windows programs on Linux, started through Wine as `wine start /min /unix PATH`: the only
+// form whose program sees the minimized state, starts in its own folder and takes any file
+// name. Paths stay bytes from the caller's string down to the spawn, so no folder name is
+// ever decoded on the way.
+#include "launch/programs/programs.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QObject>
+
+#include <optional>
+
+namespace Wine {
+
+// A `wine start` that has not returned by then has failed (Wine shows a box of its own
+// for a file it cannot run and waits on it).
+constexpr int startLimitMs = 30000;
+
+// The value of NAME among NAME=value entries; null when the name is not there.
+QByteArray valueOf(const QByteArrayList &environment, const QByteArray &name);
+
+// The Wine prefix `folder` lies in: the nearest of it and its ancestors that holds
+// system.reg and drive_c and belongs to this user, or empty.
+QByteArray prefixOf(const QByteArray &folder);
+
+struct Command
+{
+    QByteArrayList argv;        // argv[0]: the Wine program, looked up in PATH when it has no slash
+    QByteArrayList environment; // NAME=value entries
+    QByteArray folder;          // the program's own folder
+};
+
+// How `wine start` runs the program at the absolute path `program`, from the launcher's
+// environment: Wine is $WINE, else `wine`; WINEDEBUG=-all unless the player set WINEDEBUG;
+// WINEPREFIX the player's, else the prefix the program lies in, else Wine's default; a UTF-8
+// character type where the path has UTF-8 letters outside ASCII and the locale is another.
+Command commandFor(const QByteArray &program, const QByteArrayList &environment);
+
+// The program that `name` starts: `name` itself when it has a slash, else the first of that
+// name in the folders of `path` (a PATH value). Empty when there is none to run.
+QByteArray locate(const QByteArray &name, const QByteArray &path);
+
+// Whether the Wine at `wine` (a located program) runs 32-bit programs. `wine start` of a 32-bit
+// program returns 0 even where Wine cannot run it and nothing runs, so this is asked before the
+// start. A 32-bit loader runs them itself. A 64-bit loader hands them to the 32-bit `wine` beside
+// it, or runs them itself where it carries Wine's 32-bit Windows side (WoW64: i386-windows/ beside
+// its x86_64-unix/, in whichever lib folder the distribution uses). A script in front of an
+// installed Wine is judged by the loader it fronts. Of a script of the player's own nothing can
+// be told: it is trusted.
+bool runs32BitPrograms(const QByteArray &wine);
+
+// The first character of `path` that a Windows path cannot hold, or 0. Wine shows a Unix name with
+// one under a made-up short name, by which `wine start /unix` cannot find the program again.
+char notInWindowsPaths(const QByteArray &path);
+
+} // namespace Wine
+
+// The starts through Wine under way, each watched from the event loop until its `wine start`
+// has returned.
+class WineStarts final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `environment` (NAME=value entries) is the one the programs start with.
+    explicit WineStarts(QByteArrayList environment, int limitMs = Wine::startLimitMs)
+        : m_environment(std::move(environment)), m_limitMs(limitMs) {}
+
+    // `bits32`: the program is a 32-bit one, which needs Wine's 32-bit part.
+    void start(const QString &path, bool bits32, Programs::Running running, Programs::Failed failed);
+    // What start() would report before running Wine (no Wine, none that can run the program, a
+    // path Wine cannot pass on); nothing where `wine start` is to be run.
+    std::optional<QString> check(const QString &path, bool bits32) const;
+
+private:
+    struct Prepared;
+    // The command for the start, with the Wine it runs as an absolute path; or why there is none.
+    std::optional<QString> prepare(const QString &path, bool bits32, Prepared &prepared) const;
+
+    QByteArrayList m_environment;
+    int m_limitMs;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// Where the stored choice lives: the game folder's own file, or where the system keeps it for
+// a folder that refuses the player.
+#include <QString>
+
+namespace SettingPlace {
+
+// The file that reads of `path` reach. On Windows, once the folder has refused a write for lack
+// of permission, the copy where the system's file virtualization put the old 32-bit program's
+// writes: %LOCALAPPDATA%\VirtualStore\<the path without its drive>. A copy found there, whoever
+// wrote it, is the one read. Elsewhere `path` itself.
+QString storedAt(const QString &path);
+
+// Replaces the stored line with `text`, at `path` or wherever the system keeps it; throws
+// PlatformError as TextFile::writeLine() does.
+void writeLine(const QString &path, const QString &text);
+
+} // namespace SettingPlace

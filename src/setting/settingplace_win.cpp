@@ -1,0 +1,51 @@
+#include "setting/settingplace.h"
+
+#include "platform/platformerror.h"
+#include "setting/textfile.h"
+#include "setting/textfile_p.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace SettingPlace {
+
+namespace {
+// Where the system's file virtualization puts the file; empty for a path on no drive letter.
+QString virtualStoreCopy(const QString &path)
+{
+    const QString absolute = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    const QString local = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (absolute.size() < 3 || absolute.at(1) != QLatin1Char(':') || absolute.at(2) != QLatin1Char('\\')
+        || local.isEmpty())
+        return {};
+    return QDir::toNativeSeparators(local) + QStringLiteral("\\VirtualStore") + absolute.mid(2);
+}
+} // namespace
+
+QString storedAt(const QString &path)
+{
+    const QString copy = virtualStoreCopy(path);
+    return !copy.isEmpty() && QFileInfo::exists(copy) ? copy : path;
+}
+
+// A 64-bit program is never virtualized: where the folder refuses the player, the launcher
+// writes where the old 32-bit program's writes went.
+void writeLine(const QString &path, const QString &text)
+{
+    const QString stored = storedAt(path);
+    if (stored != path)
+        return TextFile::writeLine(stored, text);
+    try {
+        TextFile::writeLine(path, text);
+    } catch (const PlatformError &) {
+        const QString copy = virtualStoreCopy(path);
+        if (copy.isEmpty() || !TextFile::Detail::refusesNewFiles(QFileInfo(path).path()))
+            throw;
+        if (!QDir().mkpath(QFileInfo(copy).path()))
+            throw PlatformError(QStringLiteral("Cannot write %1: its folder cannot be made").arg(copy));
+        TextFile::writeLine(copy, text);
+    }
+}
+
+} // namespace SettingPlace

@@ -1,0 +1,47 @@
+#include "startup/applicationfolder.h"
+
+#include "platform/platformerror.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <windows.h>
+
+namespace ApplicationFolder {
+
+namespace {
+[[noreturn]] void notFound(const QString &why)
+{
+    throw PlatformError(QStringLiteral("The launcher's own folder could not be found: %1").arg(why));
+}
+} // namespace
+
+// Elsewhere Qt's own answer holds every name the system can give a folder.
+QString enter(const char *)
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    if (folder.isEmpty())
+        notFound(QStringLiteral("the system did not say where the program is"));
+    if (!QDir::setCurrent(folder))
+        notFound(QStringLiteral("%1 cannot be entered").arg(QDir::toNativeSeparators(folder)));
+    return QStringLiteral(".");
+}
+
+QByteArray identity()
+{
+    // The same folder may be reached by other paths (a second drive letter, a mapped drive);
+    // its volume and file index are one.
+    HANDLE folder = CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return {};
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool known = GetFileInformationByHandle(folder, &info);
+    CloseHandle(folder);
+    if (!known)
+        return {};
+    return QByteArray::number(quint64(info.dwVolumeSerialNumber)) + ':'
+           + QByteArray::number((quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+}
+
+} // namespace ApplicationFolder
