@@ -23,7 +23,7 @@ for i in "${!clones[@]}"; do
 done
 version=$(sed -n 's/^project(orvalet VERSION \([0-9.]*\).*/\1/p' "${clones[0]}/CMakeLists.txt")
 for file in linux/deploy/orvalet "linux/orvalet-$version-linux-x86_64.tar.gz" windows/deploy/orvalet.exe \
-            "gui/orvalet-$version-windows-x86_64.zip" SHA256SUMS; do
+            "windows/orvalet-$version-windows-x86_64.zip" SHA256SUMS; do
   for clone in "${clones[@]}"; do [ -s "$clone/build/$file" ] || fail "build/$file was not made in $clone"; done
   cmp "${clones[0]}/build/$file" "${clones[1]}/build/$file" || fail "build/$file differs between the two builds"
   echo "same: build/$file"
