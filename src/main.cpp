@@ -1,6 +1,6 @@
 #include "desktop/fonts.h"
 #include "gui/launcher.h"
-#include "launch/programs/programs.h"
+#include "launch/programs/detachedprograms.h"
 #include "platform/platform.h"
 #include "platform/platformerror.h"
 #include "startup/applicationfolder.h"

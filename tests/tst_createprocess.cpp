@@ -1,6 +1,6 @@
 // Starting real Windows programs on Windows: the 32-bit stand-in under the names of the
 // minimizer and the game, and files that must not be started.
-#include "launch/programs/programs.h"
+#include "launch/programs/detachedprograms.h"
 #include "startup/launcheronlyenvironment.h"
 #include "launch/programs/createprocess.h"
 

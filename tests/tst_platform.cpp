@@ -2,7 +2,7 @@
 #include "startup/displaycheck.h"
 #include "startup/launcheronlyenvironment.h"
 #include "platform/platformerror.h"
-#include "launch/programs/programs.h"
+#include "launch/programs/detachedprograms.h"
 #include "launch/steptimer.h"
 #include "setting/versionsetting.h"
 #include "support/testlauncher.h"

@@ -1,7 +1,7 @@
 #include "platform/platform.h"
 
 #include "platform/platformerror.h"
-#include "launch/programs/programs.h"
+#include "platform/programs.h"
 
 #include <QPointer>
 

@@ -5,7 +5,7 @@
 #include "platform/platformerror.h"
 #include "gui/launcher.h"
 #include "gui/windownames.h"
-#include "launch/programs/programs.h"
+#include "platform/programs.h"
 
 #include <QByteArray>
 #include <QList>

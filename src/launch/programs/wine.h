@@ -3,7 +3,7 @@
 // form whose program sees the minimized state, starts in its own folder and takes any file
 // name. Paths stay bytes from the caller's string down to the spawn, so no folder name is
 // ever decoded on the way.
-#include "launch/programs/programs.h"
+#include "platform/programs.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

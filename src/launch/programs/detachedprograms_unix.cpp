@@ -1,4 +1,4 @@
-#include "launch/programs/programs.h"
+#include "launch/programs/detachedprograms.h"
 
 #include "platform/nativepath.h"
 #include "launch/programs/spawn.h"

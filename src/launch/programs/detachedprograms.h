@@ -1,0 +1,33 @@
+#pragma once
+// Starting the outside programs: natively, and Windows programs elsewhere through Wine.
+#include "platform/programs.h"
+
+#include <QByteArrayList>
+
+#include <memory>
+
+#ifndef Q_OS_WIN
+class WineStarts;
+#endif
+
+class DetachedPrograms final : public Programs
+{
+public:
+    // `environment` (NAME=value entries) is what the programs start with on POSIX systems;
+    // on Windows they inherit the launcher's own.
+    explicit DetachedPrograms(QByteArrayList environment);
+    ~DetachedPrograms() override;
+    void start(const QString &path, Running running, Failed failed) override;
+    std::optional<QString> check(const QString &path) const override;
+
+private:
+    // Each system's own half: programs_unix.cpp, programs_win.cpp.
+    void startNative(const QString &path, Running running, Failed failed);
+    void startWindowsProgram(const QString &path, bool bits32, Running running, Failed failed);
+    std::optional<QString> checkWindowsProgram(const QString &path, bool bits32) const;
+
+#ifndef Q_OS_WIN
+    QByteArrayList m_environment;
+    std::unique_ptr<WineStarts> m_wine; // Windows programs on other systems
+#endif
+};

@@ -1,0 +1,25 @@
+#pragma once
+// The programs' starts behind the facade, so tests can record them.
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class Programs
+{
+public:
+    using Running = std::function<void()>;
+    // `reason` is one line for the player on why the program did not start, or empty where
+    // "A file could not be found…" says it all (a missing file, one that is no program).
+    using Failed = std::function<void(const QString &reason)>;
+
+    virtual ~Programs() = default;
+    // Starts the program at `path` with no arguments and never waits for it to end. One of
+    // the two reports follows: at once, before start() returns, for a program the system
+    // starts itself, or later from the event loop where a starter such as Wine must finish
+    // first. The GUI thread never blocks meanwhile.
+    virtual void start(const QString &path, Running running, Failed failed) = 0;
+    // What start() would report at once for the program at `path`, as its `reason`; nothing
+    // where the start may succeed. Starts nothing.
+    virtual std::optional<QString> check(const QString &path) const = 0;
+};
