@@ -10,6 +10,7 @@ set -euo pipefail
 [ $# -eq 4 ] || { echo "usage: linux_package_test.sh TARBALL DEPLOY_DIR SHA256SUMS OLDEST_GLIBC" >&2; exit 2; }
 tarball=$(realpath "$1") deploy=$(realpath "$2") sums=$(realpath "$3") oldest_glibc=$4
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/helpers/licencecheck.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -20,11 +21,7 @@ listing=$(tar -tvzf "$tarball" --numeric-owner)
 grep -q '^-rwxr-xr-x 0/0 .* orvalet$' <<<"$listing" || fail "not a program owned by root: $listing"
 tar -xzf "$tarball" -C "$scratch"
 cmp -s "$scratch/orvalet" "$deploy/orvalet" || fail "the tarball's orvalet is not the deployed one"
-licence="$scratch/fonts-licence.txt"
-grep -q 'SIL OPEN FONT LICENSE Version 1.1' "$licence" && grep -q 'Copyright (c) 2012 Red Hat' "$licence" \
-  || fail "fonts-licence.txt is not the faces' licence"
-grep -qF "$(tail -n 1 "$licence")" "$deploy/orvalet" && grep -qF 'Reserved Font Name Liberation' "$deploy/orvalet" \
-  || fail "the faces' licence cannot be read in the program"
+faces_licence_travels "$scratch/fonts-licence.txt" "$deploy/orvalet"
 
 exe="$deploy/orvalet"
 readelf -h "$exe" | grep -q 'Machine:.*X86-64' || fail "not an x86-64 program"

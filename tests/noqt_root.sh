@@ -22,6 +22,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 say() { echo "noqt_root: $*" >&2; }
+. "$(dirname "$0")/helpers/debroot.sh"
 cache=${ORVALET_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orvalet}
 debs="$cache/noqt-root-debs${suite:+-$suite}"
 mkdir -p "$debs"
@@ -80,19 +81,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
-rm -rf "$root"
-mkdir -p "$root"
-for file in "${wanted[@]}"; do
-  dpkg-deb -x "$debs/$file" "$root"
-done
-# Newer suites ship their files under /usr only and leave the top links (/lib64, where the
-# program's loader is named) to a package script: made here as that script makes them.
-for top_dir in bin sbin lib lib64; do
-  [ -e "$root/$top_dir" ] || [ ! -d "$root/usr/$top_dir" ] || ln -s "usr/$top_dir" "$root/$top_dir"
-done
 # What the launcher reaches in a desktop's root: its home, and mount points for /proc, /dev
 # and the X server's socket folder.
-mkdir -p "$root/proc" "$root/dev" "$root/tmp" "$root/etc"
+debroot_unpack "$root" "$debs" "${wanted[@]}"
+mkdir -p "$root/etc"
 echo "${wanted[*]%%_*}" >"$root/etc/root-packages"
 say "made $root from ${#wanted[@]} packages"
 

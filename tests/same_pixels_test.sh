@@ -86,7 +86,7 @@ for desktop in machine dejavu liberation none; do
   if [ "$desktop" = machine ]; then
     road "$(stage "$desktop" "$release")"
   else
-    export NOQT_ROOT="$scratch/$desktop" NOQT_LAUNCHER="$release"
+    export NOQT_ROOT="$scratch/$desktop" NOQT_LAUNCHER="$release" NOQT_ENTERROOT="$here/helpers/enterroot.sh"
     road "$(stage "$desktop" "$here/helpers/inroot.sh")"
   fi
 done

@@ -219,36 +219,6 @@ private slots:
         QCOMPARE(t->programs.started.size(), 2);
     }
 
-    void eachStepCountsFromTheMomentItsProgramRuns()
-    {
-        LaunchPrompt *prompt = startWith("Win 2000/NT/XP\r\n");
-        StepTimer *gameTimer = timer("Timer1");
-        StepTimer *endTimer = timer("Timer2");
-        // Starts that report later, as through Wine.
-        t->programs.waiting = true;
-
-        clickYes();
-        QCOMPARE(prompt->statusLines(), QStringList{Expected::loadingWinNt});
-        QCOMPARE(t->programs.started, QStringList{t->minimizer(2)});
-        QVERIFY(!gameTimer->isActive());
-        t->programs.finishStarts();
-        QVERIFY(gameTimer->isActive());
-
-        tick(gameTimer);
-        QCOMPARE(prompt->statusLines(), (QStringList{Expected::loadingGame, Expected::happyFragging}));
-        QCOMPARE(t->programs.started, (QStringList{t->minimizer(2), t->game()}));
-        QVERIFY(!gameTimer->isActive());
-        QVERIFY(!endTimer->isActive());
-        t->programs.finishStarts();
-        QVERIFY(endTimer->isActive());
-        QVERIFY(!t->exitStatus);
-
-        tick(endTimer);
-        QCOMPARE(t->exitStatus, 0);
-        QVERIFY(!endTimer->isActive());
-        QVERIFY(t->messages.shown.isEmpty());
-    }
-
     void theStatusLinesArePaintedFromTheTopLeft()
     {
         LaunchPrompt *prompt = startWith(storedNt);

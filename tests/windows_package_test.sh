@@ -7,6 +7,7 @@ set -euo pipefail
 [ $# -eq 4 ] || { echo "usage: windows_package_test.sh ZIP DEPLOY_DIR OBJDUMP VERSION" >&2; exit 2; }
 zip=$(realpath "$1") deploy=$(realpath "$2") objdump=$3 version=$4
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/helpers/licencecheck.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -15,11 +16,7 @@ trap 'rm -rf "$scratch"' EXIT
 [ "$(cd "$scratch" && find . -mindepth 1 | sort | tr '\n' ' ')" = "./fonts-licence.txt ./orvalet.exe " ] \
   || fail "the zip holds: $(cd "$scratch" && find . -mindepth 1 | tr '\n' ' ')"
 cmp -s "$scratch/orvalet.exe" "$deploy/orvalet.exe" || fail "the zip's orvalet.exe is not the deployed one"
-licence="$scratch/fonts-licence.txt"
-grep -q 'SIL OPEN FONT LICENSE Version 1.1' "$licence" && grep -q 'Copyright (c) 2012 Red Hat' "$licence" \
-  || fail "fonts-licence.txt is not the faces' licence"
-grep -qF "$(tail -n 1 "$licence")" "$deploy/orvalet.exe" && grep -qF 'Reserved Font Name Liberation' "$deploy/orvalet.exe" \
-  || fail "the faces' licence cannot be read in the program"
+faces_licence_travels "$scratch/fonts-licence.txt" "$deploy/orvalet.exe"
 
 exe="$deploy/orvalet.exe"
 headers=$("$objdump" -p "$exe")

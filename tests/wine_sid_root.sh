@@ -12,6 +12,7 @@ set -euo pipefail
 [ "${1:-}" = make ] && [ $# -eq 2 ] || { echo "usage: wine_sid_root.sh make ROOT" >&2; exit 2; }
 root=$2
 say() { echo "wine_sid_root: $*" >&2; }
+. "$(dirname "$0")/helpers/debroot.sh"
 [ "$(id -u)" -eq 0 ] || { say "needs root, to run libwine's trigger in the root under chroot"; exit 1; }
 cache=${ORVALET_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orvalet}
 store="$cache/wine-sid-root-debs"
@@ -64,18 +65,9 @@ if [ -f "$root/.made-from" ] && [ "$(cat "$root/.made-from")" = "$made_from" ]; 
   say "$root is already made from these ${#wanted[@]} packages"
   exit 0
 fi
-rm -rf "$root"
-mkdir -p "$root"
-for file in "${wanted[@]}"; do
-  dpkg-deb -x "$debs/$file" "$root"
-done
-# The merged /usr that sid's base system has: the top-level folders are links into usr/.
-for folder in bin sbin lib lib64; do
-  [ -e "$root/$folder" ] || [ ! -d "$root/usr/$folder" ] || ln -s "usr/$folder" "$root/$folder"
-done
+debroot_unpack "$root" "$debs" "${wanted[@]}"
 [ -e "$root/usr/bin/sh" ] || ln -s dash "$root/usr/bin/sh"
-mkdir -p "$root/proc" "$root/dev" "$root/tmp" "$root/etc/alternatives" "$root/var/lib/dpkg/alternatives" \
-         "$root/var/lib/dpkg/info" "$root/var/log"
+mkdir -p "$root/etc/alternatives" "$root/var/lib/dpkg/alternatives" "$root/var/lib/dpkg/info" "$root/var/log"
 chmod 1777 "$root/tmp"
 
 # libwine's trigger, as dpkg runs it once the packages are in place.

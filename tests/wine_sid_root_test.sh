@@ -14,11 +14,8 @@ mkdir -p "$3"
 root=$(cd "$1" && pwd) release=$2 work=$(cd "$3" && pwd)
 say() { echo "wine_sid_root_test: $*" >&2; }
 fail() { say "$*"; exit 1; }
-. "$(dirname "$0")/support/xsearch.sh"
-number=${DISPLAY#*:}
-number=${number%%.*}
-socket=/tmp/.X11-unix/X$number
-[ -S "$socket" ] || fail "no socket for DISPLAY=$DISPLAY"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/support/xsearch.sh"
 command -v xdotool >/dev/null || fail "xdotool is missing"
 dlls=/usr/lib/x86_64-linux-gnu/wine   # the root's: its loader, its Unix and Windows sides
 
@@ -27,28 +24,10 @@ dlls=/usr/lib/x86_64-linux-gnu/wine   # the root's: its loader, its Unix and Win
 in_root() {
   local limit=$1 path=$2 game=$3
   shift 3
-  timeout -k 5 "$limit" unshare --mount --net sh -c '
-    set -eu
-    root=$1 socket=$2 path=$3 game=$4 chroot=$(command -v chroot)
-    shift 4
-    mount --make-rprivate /
-    mkdir -p "$root/tmp/.X11-unix"
-    : >"$root$socket"
-    mount --bind "$socket" "$root$socket"
-    if [ -n "$game" ]; then
-      mkdir -p "$root$game"
-      mount --bind "$game" "$root$game"
-    fi
-    mkdir -p -m 700 "$root/tmp/runtime"
-    mount -t proc proc "$root/proc"
-    mount -t tmpfs -o mode=755 dev "$root/dev"
-    for node in null zero random urandom; do
-      : >"$root/dev/$node"
-      mount --bind "/dev/$node" "$root/dev/$node"
-    done
-    exec env -i DISPLAY=":${socket##*X}" HOME=/tmp XDG_RUNTIME_DIR=/tmp/runtime PATH="$path" LANG=C.UTF-8 WINEPREFIX=/wine-sid-prefix \
-      WINEDEBUG=-all "$chroot" "$root" "$@"
-  ' sh "$root" "$socket" "$path" "$game" "$@"
+  local binds=()
+  [ -z "$game" ] || binds=(--bind "$game" "$game")
+  timeout -k 5 "$limit" "$here/helpers/enterroot.sh" "$root" "${binds[@]}" \
+    PATH="$path" WINEPREFIX=/wine-sid-prefix WINEDEBUG=-all -- "$@"
 }
 end_wine() { in_root 30 /usr/bin:/bin "" "$dlls/wineserver" -k >/dev/null 2>&1 || true; }
 trap end_wine EXIT

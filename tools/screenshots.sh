@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes the README's pictures of the launcher's windows and boxes from the real launcher, on an
-# X server of its own. Usage: tools/screenshots.sh [LAUNCHER]   (builds first; writes docs/*.png)
+# Takes the pictures of the launcher's windows and boxes that the README and bench/HISTORY.md
+# show from the real launcher, on an X server of its own.
+# Usage: tools/screenshots.sh [LAUNCHER]   (builds first; writes docs/*.png)
 # LAUNCHER: another build of the launcher to take the pictures of (default build/orvalet), e.g.
 # an older one for a picture of before; SHOTS_DIR: where the pictures go instead of docs/.
 set -euo pipefail

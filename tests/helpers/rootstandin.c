@@ -1,5 +1,5 @@
 /* The stand-in for the game and the minimizers inside a root with no Qt (tests/noqt_root.sh):
- * static, so it needs nothing there. Like tools/standin.cpp it notes "NAME MS PID" in
+ * static, so it needs nothing there. Like tools/helpers/standin.cpp it notes "NAME MS PID" in
  * standins.log of the game folder and then lingers STANDIN_LINGER_MS (4000 by default). */
 #define _GNU_SOURCE
 #include <fcntl.h>
