@@ -16,7 +16,7 @@
 #include <cstring>
 
 namespace {
-// A picture written by tools/boxicons.cpp: width, height, device pixel ratio in thousandths,
+// A picture written by tools/helpers/boxicons.cpp: width, height, device pixel ratio in thousandths,
 // then premultiplied ARGB pixels.
 QPixmap rawPicture(const QString &name, int ratio)
 {
