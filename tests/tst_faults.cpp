@@ -40,6 +40,16 @@ QByteArray contentOf(const QString &path)
 }
 
 // The reading rule said plainly: drop every CR and any LF right after one, then decode.
+// A failed read as no text, so that a test goes on to undo its mount.
+QString readOrNothing(const QString &game)
+{
+    try {
+        return VersionSetting::read(game);
+    } catch (const PlatformError &) {
+        return QStringLiteral("<unreadable>");
+    }
+}
+
 QString readByTheRule(const QByteArray &bytes)
 {
     QByteArray kept;
@@ -452,21 +462,58 @@ private slots:
         };
         const QString untouched = state();
 
-        VersionSetting::write(game, VersionSetting::win9x); // "Confirm"
+        QVERIFY_THROWS_NO_EXCEPTION(VersionSetting::write(game, VersionSetting::win9x)); // "Confirm"
         QCOMPARE(contentOf(t->playersCopy()), stored9x);
-        QCOMPARE(VersionSetting::read(game), VersionSetting::win9x); // the next start
-        VersionSetting::write(game, VersionSetting::winNt); // the help dialog's switch
+        QCOMPARE(readOrNothing(game), VersionSetting::win9x); // the next start
+        QVERIFY_THROWS_NO_EXCEPTION(VersionSetting::write(game, VersionSetting::winNt)); // the help dialog's switch
         QCOMPARE(contentOf(t->playersCopy()), storedNt);
-        QCOMPARE(VersionSetting::read(game), VersionSetting::winNt);
+        QCOMPARE(readOrNothing(game), VersionSetting::winNt);
         QCOMPARE(state(), untouched);
 
         // Once the player's copy is there, it is the one read and written, as on Windows.
         QCOMPARE(QProcess::execute(QStringLiteral("umount"), {game}), 0);
         m_mount.clear();
-        VersionSetting::write(game, VersionSetting::win9x);
+        QVERIFY_THROWS_NO_EXCEPTION(VersionSetting::write(game, VersionSetting::win9x));
         QCOMPARE(contentOf(t->playersCopy()), stored9x);
-        QCOMPARE(VersionSetting::read(game), VersionSetting::win9x);
+        QCOMPARE(readOrNothing(game), VersionSetting::win9x);
         QCOMPARE(state(), untouched);
+    }
+
+    void onADriveThatIgnoresCaseTheFileKeepsItsName()
+    {
+        // A FAT drive, as shared game drives often are, with the old Windows launcher's file.
+        if (geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("fusefat")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("mkfs.fat")).isEmpty())
+            QSKIP("a FAT drive needs root, fusefat and mkfs.fat");
+        const QString image = t->directory() + QStringLiteral("/drive.img"), game = t->directory() + QStringLiteral("/drive");
+        QVERIFY(QDir().mkdir(game));
+        QFile img(image);
+        QVERIFY(img.open(QIODevice::WriteOnly) && img.resize(4 * 1024 * 1024));
+        img.close();
+        QProcess mkfs;
+        mkfs.setStandardOutputFile(QProcess::nullDevice());
+        mkfs.start(QStringLiteral("mkfs.fat"), {image});
+        QVERIFY(mkfs.waitForFinished(10000));
+        QCOMPARE(mkfs.exitCode(), 0);
+        // It stays as the drive's server until the drive is unmounted.
+        QProcess fuse;
+        fuse.setStandardOutputFile(QProcess::nullDevice());
+        fuse.start(QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+"), image, game});
+        QVERIFY(fuse.waitForFinished(10000));
+        QCOMPARE(fuse.exitCode(), 0);
+        m_mount = game;
+        QFile old(game + QStringLiteral("/WINVER.ZLK"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QCOMPARE(old.write(storedNt), storedNt.size());
+        old.close();
+        QVERIFY2(QFile::exists(game + QStringLiteral("/winver.zlk")), "the drive does not ignore letter case");
+
+        QCOMPARE(readOrNothing(game), VersionSetting::winNt);
+        QVERIFY_THROWS_NO_EXCEPTION(VersionSetting::write(game, VersionSetting::win9x));
+        QCOMPARE(QDir(game).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("WINVER.ZLK")});
+        QCOMPARE(contentOf(game + QStringLiteral("/WINVER.ZLK")), stored9x);
+        QCOMPARE(readOrNothing(game), VersionSetting::win9x);
     }
 
     void manyWritersAtOnceLeaveOneWholeLine()

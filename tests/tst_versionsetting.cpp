@@ -185,12 +185,14 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(entry.section(QLatin1Char('='), 1).toLatin1());
         }
-        if (read.isNull())
-            QVERIFY_THROWS_EXCEPTION(PlatformError, VersionSetting::read(dir()));
-        else
-            QCOMPARE(VersionSetting::read(dir()), read);
+        QString got = QStringLiteral("<unreadable>");
+        try {
+            got = VersionSetting::read(dir());
+        } catch (const PlatformError &) {
+        }
+        QCOMPARE(got, read.isNull() ? QStringLiteral("<unreadable>") : read);
 
-        VersionSetting::write(dir(), VersionSetting::win9x);
+        QVERIFY_THROWS_NO_EXCEPTION(VersionSetting::write(dir(), VersionSetting::win9x));
         QStringList now;
         for (const QString &name : QDir(dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
             QFile f(dir() + QLatin1Char('/') + name);

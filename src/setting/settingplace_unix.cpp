@@ -10,9 +10,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cerrno>
 #include <dirent.h>
-#include <sys/stat.h>
 
 namespace SettingPlace {
 
@@ -25,12 +23,11 @@ bool sameIgnoringCase(const QByteArray &a, const QByteArray &b)
 // The folder's own file as Windows finds it: the exact name first, then the entry that differs
 // from it only in letter case (a folder copied from a CD or a Windows machine, the old Windows
 // launcher's WINVER.ZLK); of several such, the first by its bytes, so it is always the same one.
+// Read from the folder's entries also where the exact name opens, so that on a drive that
+// ignores case (FAT) the save keeps the name the file has.
 QString inItsLetterCase(const QString &path)
 {
     const QByteArray bytes = QFile::encodeName(path);
-    struct stat exact;
-    if (::lstat(bytes.constData(), &exact) == 0 || errno != ENOENT)
-        return path;
     const QByteArray name = bytes.mid(bytes.lastIndexOf('/') + 1);
     DIR *dir = ::opendir(NativePath::folderOf(bytes).constData());
     if (!dir)
@@ -38,6 +35,10 @@ QString inItsLetterCase(const QString &path)
     QByteArray found;
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray candidate(entry->d_name);
+        if (candidate == name) {
+            found.clear();
+            break;
+        }
         if (sameIgnoringCase(candidate, name) && (found.isEmpty() || candidate < found))
             found = candidate;
     }
