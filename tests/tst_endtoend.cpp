@@ -783,6 +783,12 @@ private slots:
         QVERIFY(QFile::setPermissions(m_scratch->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                              | QFile::ReadOther | QFile::ExeOther));
         QVERIFY(QFile::setPermissions(m_game, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        // Nor can the player's own place take the choice (root's folder), so the box says why.
+        const QString config = m_scratch->filePath(QStringLiteral("config"));
+        QVERIFY(QDir().mkdir(config));
+        QVERIFY(QFile::setPermissions(config, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | QFile::ReadOther | QFile::ExeOther));
+        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         launch(QString(), true);
         const QString welcome = m_x.window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
         QVERIFY(!welcome.isEmpty());

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -18,8 +19,14 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +40,16 @@ QByteArray contentOf(const QString &path)
 }
 
 // The reading rule said plainly: drop every CR and any LF right after one, then decode.
+// A failed read as no text, so that a test goes on to undo its mount.
+QString readOrNothing(const QString &game)
+{
+    try {
+        return VersionSetting::read(game);
+    } catch (const PlatformError &) {
+        return QStringLiteral("<unreadable>");
+    }
+}
+
 QString readByTheRule(const QByteArray &bytes)
 {
     QByteArray kept;
@@ -63,8 +80,41 @@ private:
         return p;
     }
 
+    // A FIFO, socket or device (null's numbers; only root may make one) named like the file.
+    std::optional<int> m_socket;
+    void makeNoRegularFile(const QString &kind)
+    {
+        const QByteArray path = QFile::encodeName(t->settingsPath());
+        if (kind == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(path.constData(), 0666) == 0);
+        } else if (kind == QLatin1String("socket")) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            QVERIFY(fd >= 0);
+            m_socket = fd;
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+            QVERIFY(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+            QVERIFY(::listen(fd, 1) == 0);
+        } else if (kind == QLatin1String("device")) {
+            QVERIFY(::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0);
+        } else {
+            QFAIL(qPrintable(kind));
+        }
+    }
+    mode_t typeOfSettingsFile() const
+    {
+        struct stat st;
+        return ::lstat(QFile::encodeName(t->settingsPath()).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+    }
+
     void tidy() override
     {
+        if (m_socket) {
+            ::close(*m_socket);
+            m_socket.reset();
+        }
         if (!m_mount.isEmpty()) {
             QProcess::execute(QStringLiteral("umount"), {m_mount});
             m_mount.clear();
@@ -101,6 +151,9 @@ private slots:
         row("a folder in its place", "folder", {}, {}, -1);
         row("a dangling link in its place", "dangling link", {}, {}, -1);
         row("a link to a stored version", "link", storedNt, QStringLiteral("Win 2000/NT/XP"), 2);
+        row("a FIFO in its place", "fifo", {}, {}, -1);
+        row("a socket in its place", "socket", {}, {}, -1);
+        row("a device in its place", "device", {}, {}, -1);
     }
     void whateverTheFileHoldsThePlayerCanGoOn()
     {
@@ -120,6 +173,12 @@ private slots:
             target.write(bytes);
             target.close();
             QVERIFY(QFile::link(target.fileName(), t->settingsPath()));
+        } else if (kind != QLatin1String("missing")) {
+            if (kind == QLatin1String("device") && geteuid() != 0)
+                QSKIP("making a device needs root");
+            makeNoRegularFile(kind);
+            if (QTest::currentTestFailed())
+                return;
         }
 
         t->start();
@@ -279,18 +338,182 @@ private slots:
         // A failure that was reported leaves nothing beside the file.
         if (status == 1)
             QCOMPARE(QDir(t->directory()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("winver.zlk")});
-        // What a killed save left beside it goes at the next save, and nothing of the player's.
+        // What a killed save left beside it goes at the next save, and nothing of the player's,
+        // whatever its name.
         if (!inPlace && status == -1) {
             QDir folder(t->directory());
-            QCOMPARE(folder.entryList({QStringLiteral("winver.zlk.new*")}, QDir::Files | QDir::Hidden).size(), 1);
-            for (const char *players : {"winver.zlk.new.bak", "winver.zlk.old"})
-                QVERIFY(QFile(folder.filePath(QLatin1String(players))).open(QIODevice::WriteOnly));
+            QCOMPARE(folder.entryList({QStringLiteral(".winver.zlk~zelk-orvalet-save-*")}, QDir::Files | QDir::Hidden).size(), 1);
+            QStringList players{QStringLiteral("winver.zlk.new"), QStringLiteral("winver.zlk.new2"),
+                                QStringLiteral("winver.zlk.new0abc"), QStringLiteral("winver.zlk.newer"),
+                                QStringLiteral("winver.zlk.news"), QStringLiteral("winver.zlk.new.bak"),
+                                QStringLiteral("winver.zlk.old")};
+            for (const QString &name : players)
+                QVERIFY(QFile(folder.filePath(name)).open(QIODevice::WriteOnly));
             VersionSetting::write(t->directory(), VersionSetting::winNt);
-            QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden),
-                     (QStringList{QStringLiteral("winver.zlk"), QStringLiteral("winver.zlk.new.bak"),
-                                  QStringLiteral("winver.zlk.old")}));
+            players << QStringLiteral("winver.zlk");
+            players.sort();
+            QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name), players);
             QCOMPARE(contentOf(t->settingsPath()), storedNt);
         }
+    }
+
+    void aSettingsFileThatIsNoRegularFileIsNeitherReadNorReplaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO, with a reader at its other end") << QStringLiteral("fifo");
+        QTest::newRow("a socket") << QStringLiteral("socket");
+        QTest::newRow("a device") << QStringLiteral("device");
+    }
+    void aSettingsFileThatIsNoRegularFileIsNeitherReadNorReplaced()
+    {
+        QFETCH(QString, kind);
+        if (kind == QLatin1String("device") && geteuid() != 0)
+            QSKIP("making a device needs root");
+        makeNoRegularFile(kind);
+        if (QTest::currentTestFailed())
+            return;
+        const mode_t type = typeOfSettingsFile();
+        // Someone reads the FIFO: a write to it would not be refused.
+        int reader = -1;
+        if (kind == QLatin1String("fifo"))
+            QVERIFY((reader = ::open(QFile::encodeName(t->settingsPath()).constData(), O_RDONLY | O_NONBLOCK)) >= 0);
+        struct Close
+        {
+            int fd;
+            ~Close() { if (fd >= 0) ::close(fd); }
+        } close{reader};
+
+        QVERIFY_THROWS_EXCEPTION(PlatformError, VersionSetting::write(t->directory(), VersionSetting::win9x));
+        QCOMPARE(typeOfSettingsFile(), type);
+        QVERIFY_THROWS_EXCEPTION(PlatformError, VersionSetting::read(t->directory()));
+        QCOMPARE(QDir(t->directory()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("winver.zlk")});
+    }
+
+    void aSaveNeverWaitsForALock()
+    {
+        // On NFS a lock manager that hangs holds a lock that waits, and with it the window; and
+        // an exclusive lock there needs a descriptor opened for writing. Here every lock is
+        // refused, as one held elsewhere would be: the save goes on without, and the leftover
+        // the sweep cannot lock stays.
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("strace, which watches the writer's locks, is not installed");
+        t->writeSettings(storedNt);
+        const QString leftover = t->directory() + QStringLiteral("/.winver.zlk~zelk-orvalet-save-0123456789abcdef");
+        QVERIFY(QFile(leftover).open(QIODevice::WriteOnly));
+        QTemporaryDir logs;
+        const QString log = logs.filePath(QStringLiteral("strace.log"));
+        QCOMPARE(QProcess::execute(QStringLiteral("strace"),
+                                   {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log,
+                                    QStringLiteral("-e"), QStringLiteral("trace=open,openat,flock"),
+                                    QStringLiteral("-e"), QStringLiteral("inject=flock:error=EAGAIN"),
+                                    QStringLiteral(SETTINGWRITER_BINARY), t->directory(), QStringLiteral("1"),
+                                    VersionSetting::win9x}),
+                 0);
+        QCOMPARE(contentOf(t->settingsPath()), stored9x);
+        QVERIFY(QFile::exists(leftover));
+
+        // Each lock asked for on a descriptor last opened for writing, and without waiting.
+        QHash<QString, QString> openedFor;
+        const QRegularExpression opened(QStringLiteral("open(?:at)?\\((?:[^,]+, )?\"[^\"]*\", ([A-Z_|]+)[^)]*\\) = (\\d+)"));
+        const QRegularExpression locked(QStringLiteral("flock\\((\\d+), ([A-Z_|]+)\\)"));
+        int locks = 0;
+        for (const QByteArray &line : contentOf(log).split('\n')) {
+            const QString text = QString::fromUtf8(line);
+            if (const auto m = opened.match(text); m.hasMatch())
+                openedFor[m.captured(2)] = m.captured(1);
+            if (const auto m = locked.match(text); m.hasMatch()) {
+                ++locks;
+                QVERIFY2(m.captured(2).contains(QLatin1String("LOCK_NB")), line.constData());
+                const QString flags = openedFor.value(m.captured(1));
+                QVERIFY2(flags.contains(QLatin1String("O_WRONLY")) || flags.contains(QLatin1String("O_RDWR")),
+                         line.constData());
+            }
+        }
+        QVERIFY2(locks >= 2, "the save and its sweep did not both ask for a lock");
+    }
+
+    void aReadOnlyGameFolderKeepsTheChoiceInThePlayersOwnPlace_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("before");
+        QTest::newRow("a first run: no settings file on the mount") << std::optional<QByteArray>();
+        QTest::newRow("the mount holds a settings file of its own") << std::optional<QByteArray>(storedNt);
+    }
+    void aReadOnlyGameFolderKeepsTheChoiceInThePlayersOwnPlace()
+    {
+        QFETCH(std::optional<QByteArray>, before);
+        if (geteuid() != 0)
+            QSKIP("a read-only bind mount needs root");
+        if (before)
+            t->writeSettings(*before);
+        const QString game = t->directory();
+        m_mount = game;
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), game, game}) != 0) {
+            m_mount.clear();
+            QSKIP("this machine does not let a test mount a folder");
+        }
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                                   {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), game}),
+                 0);
+        QVERIFY2(!QFile(game + QStringLiteral("/probe")).open(QIODevice::WriteOnly), "the mount takes new files");
+        const auto state = [&game] {
+            return QDir(game).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(QLatin1Char('|'))
+                + QLatin1Char('/') + QString::fromLatin1(contentOf(game + QStringLiteral("/winver.zlk")).toHex());
+        };
+        const QString untouched = state();
+
+        QVERIFY_THROWS_NO_EXCEPTION(VersionSetting::write(game, VersionSetting::win9x)); // "Confirm"
+        QCOMPARE(contentOf(t->playersCopy()), stored9x);
+        QCOMPARE(readOrNothing(game), VersionSetting::win9x); // the next start
+        QVERIFY_THROWS_NO_EXCEPTION(VersionSetting::write(game, VersionSetting::winNt)); // the help dialog's switch
+        QCOMPARE(contentOf(t->playersCopy()), storedNt);
+        QCOMPARE(readOrNothing(game), VersionSetting::winNt);
+        QCOMPARE(state(), untouched);
+
+        // Once the player's copy is there, it is the one read and written, as on Windows.
+        QCOMPARE(QProcess::execute(QStringLiteral("umount"), {game}), 0);
+        m_mount.clear();
+        QVERIFY_THROWS_NO_EXCEPTION(VersionSetting::write(game, VersionSetting::win9x));
+        QCOMPARE(contentOf(t->playersCopy()), stored9x);
+        QCOMPARE(readOrNothing(game), VersionSetting::win9x);
+        QCOMPARE(state(), untouched);
+    }
+
+    void onADriveThatIgnoresCaseTheFileKeepsItsName()
+    {
+        // A FAT drive, as shared game drives often are, with the old Windows launcher's file.
+        if (geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("fusefat")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("mkfs.fat")).isEmpty())
+            QSKIP("a FAT drive needs root, fusefat and mkfs.fat");
+        const QString image = t->directory() + QStringLiteral("/drive.img"), game = t->directory() + QStringLiteral("/drive");
+        QVERIFY(QDir().mkdir(game));
+        QFile img(image);
+        QVERIFY(img.open(QIODevice::WriteOnly) && img.resize(4 * 1024 * 1024));
+        img.close();
+        QProcess mkfs;
+        mkfs.setStandardOutputFile(QProcess::nullDevice());
+        mkfs.start(QStringLiteral("mkfs.fat"), {image});
+        QVERIFY(mkfs.waitForFinished(10000));
+        QCOMPARE(mkfs.exitCode(), 0);
+        // It stays as the drive's server until the drive is unmounted.
+        QProcess fuse;
+        fuse.setStandardOutputFile(QProcess::nullDevice());
+        fuse.start(QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+"), image, game});
+        QVERIFY(fuse.waitForFinished(10000));
+        QCOMPARE(fuse.exitCode(), 0);
+        m_mount = game;
+        QFile old(game + QStringLiteral("/WINVER.ZLK"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QCOMPARE(old.write(storedNt), storedNt.size());
+        old.close();
+        QVERIFY2(QFile::exists(game + QStringLiteral("/winver.zlk")), "the drive does not ignore letter case");
+
+        QCOMPARE(readOrNothing(game), VersionSetting::winNt);
+        QVERIFY_THROWS_NO_EXCEPTION(VersionSetting::write(game, VersionSetting::win9x));
+        QCOMPARE(QDir(game).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("WINVER.ZLK")});
+        QCOMPARE(contentOf(game + QStringLiteral("/WINVER.ZLK")), stored9x);
+        QCOMPARE(readOrNothing(game), VersionSetting::win9x);
     }
 
     void manyWritersAtOnceLeaveOneWholeLine()

@@ -29,6 +29,13 @@ bool canCreateIn(const QString &dir)
     probe.remove();
     return created;
 }
+std::optional<QByteArray> contentOf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
 bool canWrite(const QString &path)
 {
     QFile probe(path);
@@ -53,7 +60,11 @@ private:
     }
 
     // The game folder is made writable again, so that it can be removed.
-    void tidy() override { QFile::setPermissions(t->directory(), writableFolder); }
+    void tidy() override
+    {
+        QFile::setPermissions(t->directory(), writableFolder);
+        QFile::setPermissions(t->playersPlace(), writableFolder);
+    }
 
 private slots:
     void theWriteFollowsWhatMayBeWritten_data()
@@ -61,19 +72,22 @@ private slots:
         QTest::addColumn<std::optional<QByteArray>>("before");
         QTest::addColumn<bool>("fileLocked");
         QTest::addColumn<bool>("folderLocked");
-        QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<QString>("goesTo"); // "folder", "player's place" or "nowhere": it fails
         const std::optional<QByteArray> old(storedNt);
-        QTest::newRow("a read-only file is not replaced") << old << true << false << false;
-        QTest::newRow("a writable file in a read-only folder is still written") << old << false << true << true;
-        QTest::newRow("a missing file in a read-only folder cannot be made") << std::optional<QByteArray>() << false << true << false;
-        QTest::newRow("a read-only file in a read-only folder stays") << old << true << true << false;
+        const QString folder = QStringLiteral("folder"), players = QStringLiteral("player's place");
+        QTest::newRow("a read-only file is not replaced") << old << true << false << QStringLiteral("nowhere");
+        QTest::newRow("a writable file in a read-only folder is still written") << old << false << true << folder;
+        QTest::newRow("a missing file in a read-only folder: the choice goes to the player's own place")
+            << std::optional<QByteArray>() << false << true << players;
+        QTest::newRow("a read-only file in a read-only folder stays: the choice goes to the player's own place")
+            << old << true << true << players;
     }
     void theWriteFollowsWhatMayBeWritten()
     {
         QFETCH(std::optional<QByteArray>, before);
         QFETCH(bool, fileLocked);
         QFETCH(bool, folderLocked);
-        QFETCH(bool, succeeds);
+        QFETCH(QString, goesTo);
         if (before)
             t->writeSettings(*before);
         if (fileLocked)
@@ -87,8 +101,31 @@ private slots:
         } catch (const PlatformError &) {
             failed = true;
         }
-        QCOMPARE(!failed, succeeds);
-        QCOMPARE(t->settingsBytes(), succeeds ? std::optional<QByteArray>(stored9x) : before);
+        QCOMPARE(failed, goesTo == QLatin1String("nowhere"));
+        QCOMPARE(t->settingsBytes(), goesTo == QLatin1String("folder") ? std::optional<QByteArray>(stored9x) : before);
+        QCOMPARE(QFile::exists(t->playersCopy()), goesTo == QLatin1String("player's place"));
+        if (goesTo == QLatin1String("player's place")) {
+            QCOMPARE(contentOf(t->playersCopy()), std::optional<QByteArray>(stored9x));
+            QCOMPARE(VersionSetting::read(t->directory()), VersionSetting::win9x);
+        }
+    }
+
+    void aFolderThePlayerMayNotWriteGetsPastTheFirstRun()
+    {
+        lockFolder();
+        t->start();
+        QWidget *selection = t->loaded(WindowNames::selection);
+        QVERIFY(selection && selection->isVisible());
+        t->messages.shown.clear();
+        control<QRadioButton>(selection, "Option2")->click();
+
+        control<QPushButton>(selection, "Command1")->click();
+
+        QCOMPARE(t->messages.texts(), QStringList{Expected::saved});
+        QCOMPARE(visibleWindows(), QStringLiteral("main"));
+        QCOMPARE(t->prompt()->windowTitle(), Expected::promptCaption(VersionSetting::winNt));
+        QCOMPARE(contentOf(t->playersCopy()), std::optional<QByteArray>(storedNt));
+        QVERIFY(!t->settingsBytes());
     }
 
     void anUnreadableFileCannotBeRead()
@@ -130,10 +167,10 @@ private slots:
         QTest::addColumn<bool>("folderLocked");
         QTest::addColumn<QString>("box");
         const QString folderLine = reinstall + QLatin1Char('\n') + Expected::folderNotWritable;
-        QTest::newRow("a read-only folder and no settings file: the box says the folder cannot be written")
+        QTest::newRow("a read-only folder and no settings file, no place of the player's: the box says the folder cannot be written")
             << false << false << true << folderLine;
         QTest::newRow("a read-only empty settings file") << true << true << false << reinstall;
-        QTest::newRow("a read-only empty settings file in a read-only folder: the box says the folder cannot be written")
+        QTest::newRow("a read-only empty settings file in a read-only folder, no place of the player's: the box says the folder cannot be written")
             << true << true << true << folderLine;
     }
     void aFailedFirstWriteKeepsTheSelectionOpen()
@@ -148,6 +185,9 @@ private slots:
             lockFile();
         if (folderLocked)
             lockFolder();
+        // Nor can the player's own place be made.
+        QVERIFY(QFile::setPermissions(t->playersPlace(), readOnlyFolder));
+        QVERIFY2(!canCreateIn(t->playersPlace()), "the player's place is still writable: running as root?");
         t->start();
         QWidget *selection = t->loaded(WindowNames::selection);
         QVERIFY(selection && selection->isVisible());

@@ -148,6 +148,99 @@ private slots:
                  QStringList{QStringLiteral("winver.zlk")});
     }
 
+    void theFileIsFoundWhateverItsLetterCase_data()
+    {
+        // The files in the folder before, as name=content; what reads; and the folder after a
+        // write of 95/98/Me, the written file holding it.
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QStringList>("after");
+        const QString nt = QStringLiteral("Win 2000/NT/XP\r\n"), me = QStringLiteral("Win 95/98/Me\r\n");
+        QTest::newRow("WINVER.ZLK, as the old Windows launcher left it, is read and written")
+            << QStringList{QStringLiteral("WINVER.ZLK=") + nt} << VersionSetting::winNt
+            << QStringList{QStringLiteral("WINVER.ZLK=") + me};
+        QTest::newRow("a name in mixed case is read and written")
+            << QStringList{QStringLiteral("Winver.Zlk=") + nt} << VersionSetting::winNt
+            << QStringList{QStringLiteral("Winver.Zlk=") + me};
+        QTest::newRow("the exact name is taken before one that differs only in case")
+            << QStringList{QStringLiteral("WINVER.ZLK=") + me, QStringLiteral("winver.zlk=") + nt}
+            << VersionSetting::winNt << QStringList{QStringLiteral("WINVER.ZLK=") + me, QStringLiteral("winver.zlk=") + me};
+        QTest::newRow("of two in other cases, always the same one: the first by its bytes")
+            << QStringList{QStringLiteral("Winver.zlk=") + me, QStringLiteral("WINVER.ZLK=") + nt}
+            << VersionSetting::winNt << QStringList{QStringLiteral("WINVER.ZLK=") + me, QStringLiteral("Winver.zlk=") + me};
+        QTest::newRow("a name that only begins alike is not the file")
+            << QStringList{QStringLiteral("WINVER.ZLK.txt=") + nt} << QString()
+            << QStringList{QStringLiteral("WINVER.ZLK.txt=") + nt, QStringLiteral("winver.zlk=") + me};
+    }
+    void theFileIsFoundWhateverItsLetterCase()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, read);
+        QFETCH(QStringList, after);
+#ifdef Q_OS_WIN
+        QSKIP("the system's own names ignore letter case");
+#endif
+        for (const QString &entry : before) {
+            QFile f(dir() + QLatin1Char('/') + entry.section(QLatin1Char('='), 0, 0));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(entry.section(QLatin1Char('='), 1).toLatin1());
+        }
+        QString got = QStringLiteral("<unreadable>");
+        try {
+            got = VersionSetting::read(dir());
+        } catch (const PlatformError &) {
+        }
+        QCOMPARE(got, read.isNull() ? QStringLiteral("<unreadable>") : read);
+
+        QVERIFY_THROWS_NO_EXCEPTION(VersionSetting::write(dir(), VersionSetting::win9x));
+        QStringList now;
+        for (const QString &name : QDir(dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+            QFile f(dir() + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            now << name + QLatin1Char('=') + QString::fromLatin1(f.readAll());
+        }
+        QCOMPARE(now, after);
+    }
+
+    void aSaveRemovesNothingOfThePlayers_data()
+    {
+        QTest::addColumn<bool>("throughALink"); // winver.zlk links to the player's own file elsewhere
+        QTest::newRow("the files beside the settings file") << false;
+        QTest::newRow("the files beside the one a linked settings file leads to") << true;
+    }
+    void aSaveRemovesNothingOfThePlayers()
+    {
+        QFETCH(bool, throughALink);
+#ifdef Q_OS_WIN
+        QSKIP("the system's own save leaves nothing to sweep");
+#endif
+        // Names a person may give a copy, and that the launcher's own saves once took for leftovers.
+        QString folder = dir();
+        QString name = QStringLiteral("winver.zlk");
+        if (throughALink) {
+            folder = dir() + QStringLiteral("/mine");
+            name = QStringLiteral("zelk.cfg");
+            QVERIFY(QDir(dir()).mkdir(QStringLiteral("mine")));
+            QVERIFY(QFile::link(QStringLiteral("mine/zelk.cfg"), file()));
+        }
+        QStringList players{name, name + QStringLiteral(".new"), name + QStringLiteral(".new2"),
+                            name + QStringLiteral(".new0abc"), name + QStringLiteral(".newer"),
+                            name + QStringLiteral(".news"), name + QStringLiteral(".new.bak")};
+        for (const QString &entry : players) {
+            QFile f(folder + QLatin1Char('/') + entry);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("the player's\r\n");
+        }
+
+        VersionSetting::write(dir(), VersionSetting::winNt);
+
+        players.sort();
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), players);
+        QCOMPARE(VersionSetting::read(dir()), VersionSetting::winNt);
+        if (throughALink)
+            QVERIFY(QFileInfo(file()).isSymLink());
+    }
+
     void whatIsWrittenReadsBackTheSame_data()
     {
         QTest::addColumn<QString>("version");

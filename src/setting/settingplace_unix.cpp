@@ -1,17 +1,97 @@
 #include "setting/settingplace.h"
 
+#include "platform/nativepath.h"
+#include "platform/platformerror.h"
 #include "setting/textfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <dirent.h>
 
 namespace SettingPlace {
 
-QString storedAt(const QString &path)
+namespace {
+bool sameIgnoringCase(const QByteArray &a, const QByteArray &b)
 {
-    return path;
+    return a.size() == b.size() && qstrnicmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
+// The folder's own file as Windows finds it: the exact name first, then the entry that differs
+// from it only in letter case (a folder copied from a CD or a Windows machine, the old Windows
+// launcher's WINVER.ZLK); of several such, the first by its bytes, so it is always the same one.
+// Read from the folder's entries also where the exact name opens, so that on a drive that
+// ignores case (FAT) the save keeps the name the file has.
+QString inItsLetterCase(const QString &path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    const QByteArray name = bytes.mid(bytes.lastIndexOf('/') + 1);
+    DIR *dir = ::opendir(NativePath::folderOf(bytes).constData());
+    if (!dir)
+        return path;
+    QByteArray found;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray candidate(entry->d_name);
+        if (candidate == name) {
+            found.clear();
+            break;
+        }
+        if (sameIgnoringCase(candidate, name) && (found.isEmpty() || candidate < found))
+            found = candidate;
+    }
+    ::closedir(dir);
+    if (found.isEmpty())
+        return path;
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1) + QFile::decodeName(found);
+}
+
+// Where the player's own copy is kept for a game folder that refuses them (a read-only mount or
+// image, another user's folder): under the per-user configuration folder, by the game folder's
+// path with its links resolved. The path, not the device and inode: an image or a removable
+// drive mounted again gets another device number, and the same folder reached by a link is one.
+// Empty where there is no such place or the folder cannot be resolved.
+QString playersCopy(const QString &path)
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QByteArray absolute = NativePath::absolute(QFile::encodeName(path));
+    if (config.isEmpty() || absolute.isEmpty())
+        return {};
+    const QByteArray folder = NativePath::folderOf(absolute);
+    return config + QStringLiteral("/zelk-orvalet") + QFile::decodeName(folder == "/" ? QByteArray() : folder)
+        + QStringLiteral("/winver.zlk");
+}
+} // namespace
+
+QString storedAt(const QString &path)
+{
+    const QString copy = playersCopy(path);
+    return !copy.isEmpty() && QFileInfo::exists(copy) ? copy : inItsLetterCase(path);
+}
+
+// As on Windows: where the folder refuses the player, the choice goes to the player's own copy,
+// and once there it stays there.
 void writeLine(const QString &path, const QString &text)
 {
-    TextFile::writeLine(path, text);
+    const QString stored = storedAt(path);
+    try {
+        TextFile::writeLine(stored, text);
+    } catch (const PlatformError &refused) {
+        // Only a folder that refused for lack of permission says why.
+        const QString copy = playersCopy(path);
+        if (stored == copy || copy.isEmpty() || refused.reason().isEmpty())
+            throw;
+        // Where the player's own place fails too, what the game folder said tells them more.
+        if (!QDir().mkpath(QFileInfo(copy).path()))
+            throw;
+        try {
+            TextFile::writeLine(copy, text);
+        } catch (const PlatformError &) {
+            throw refused;
+        }
+    }
 }
 
 } // namespace SettingPlace

@@ -4,7 +4,6 @@
 #include "platform/platformerror.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -12,14 +11,7 @@ namespace TextFile {
 
 QByteArrayList readLines(const QString &path)
 {
-    if (QFileInfo(path).isDir())
-        throw PlatformError(QStringLiteral("Cannot read %1: it is a folder").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw PlatformError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw PlatformError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = Detail::contentOf(path);
 
     QByteArrayList lines;
     qsizetype start = 0;

@@ -5,6 +5,8 @@
 
 namespace TextFile::Detail {
 
+// The whole file; throws PlatformError when it cannot be read.
+QByteArray contentOf(const QString &path);
 // `text` and CR LF in the system's code page.
 QByteArray lineBytes(const QString &text);
 // For a folder that refuses new files but holds a writable file: the file is written in place.

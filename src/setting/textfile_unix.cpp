@@ -85,9 +85,10 @@ bool mayWrite(const QByteArray &target)
 }
 
 // The new file of a save, made beside the file by a name as relative as the file's own, and the
-// one rule that tells a save's file by its name. It is locked while the save lasts, so another
-// save tells it from the leftover of a save that was killed; one not renamed into place goes
-// with the save.
+// one rule that tells a save's file by its name: hidden, the file's name, the program's mark and
+// 16 hex digits, which no person names a file of theirs. It is locked while the save lasts where
+// the file system takes locks, so another save tells it from the leftover of a save that was
+// killed; one not renamed into place goes with the save.
 class Aside
 {
 public:
@@ -104,43 +105,68 @@ public:
     bool replace(const QByteArray &target, const QByteArray &bytes, std::optional<mode_t> mode);
     void discard();
 
-    // Removes what saves killed part-way left beside `target`: a save under way holds its lock,
-    // and one that has just ended has renamed its file away.
-    static void removeLeftovers(const QByteArray &target);
+    // Removes what saves killed part-way left beside `target`: only files by the aside's rule,
+    // this user's, with one name and no lock on them. A save under way holds its lock, and one
+    // that has just ended has renamed its file away; this save's own file is never one of them
+    // (where locks are kept per process, as on NFS, its own lock would not stop it).
+    void removeLeftovers(const QByteArray &target) const;
 
 private:
     static bool isNameOf(const QByteArray &entry, const QByteArray &fileName);
+    static QByteArray stemOf(const QByteArray &fileName) { return '.' + fileName + mark; }
 
-    static inline const QByteArray mark = ".new";
+    static inline const QByteArray mark = "~zelk-orvalet-save-";
+    static constexpr int digits = 16;
     QByteArray m_path;
     int m_fd = -1;
     int m_refusal = 0;
 };
 
-// The file's name, ".new" and a number in base 36.
 bool Aside::isNameOf(const QByteArray &entry, const QByteArray &fileName)
 {
-    const QByteArray stem = fileName + mark;
-    return entry.startsWith(stem) && entry.size() > stem.size() && entry.size() <= stem.size() + 7
+    const QByteArray stem = stemOf(fileName);
+    return entry.size() == stem.size() + digits && entry.startsWith(stem)
         && std::all_of(entry.cbegin() + stem.size(), entry.cend(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The lock is only ever asked for without waiting: on a network file system a lock manager that
+// hangs would hold the window.
+enum class Lock { Held, Contended, NotKept };
+Lock lockWithoutWaiting(int fd)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return Lock::Held;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return Lock::NotKept;
+        ::usleep(1000);
+    }
+    return Lock::Contended;
 }
 
 Aside::Aside(const QByteArray &target)
 {
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray stem = target.left(slash + 1) + stemOf(target.mid(slash + 1));
+    int contended = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        m_path = target + mark + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        m_path = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(digits, '0');
+        m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (m_fd < 0 && errno == EEXIST)
             continue;
         if (m_fd < 0)
             break;
-        // Another save may have taken it for a leftover before the lock: then it is gone. A file
-        // system that takes no locks has the save go on without one (and nothing removed).
-        ::flock(m_fd, LOCK_EX);
+        // Only another save's sweep holds a lock on a file just made, and it is removing it as
+        // a leftover: then another name. A file system that keeps no locks, or one that keeps
+        // refusing, has the save go on without one (and its sweep removes nothing).
+        const Lock lock = lockWithoutWaiting(m_fd);
         struct stat made;
-        if (::fstat(m_fd, &made) != 0 || made.st_nlink > 0)
+        const bool named = ::fstat(m_fd, &made) == 0 && made.st_nlink > 0;
+        if (named && (lock != Lock::Contended || ++contended > 3))
             return;
+        if (named)
+            ::unlink(m_path.constData());
         ::close(m_fd);
         m_fd = -1;
         errno = EEXIST;
@@ -188,25 +214,34 @@ bool Aside::replace(const QByteArray &target, const QByteArray &bytes, std::opti
     return whole;
 }
 
-void Aside::removeLeftovers(const QByteArray &target)
+void Aside::removeLeftovers(const QByteArray &target) const
 {
-    const QByteArray folder = NativePath::folderOf(target);
     const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
-    DIR *dir = ::opendir(folder.constData());
+    const QByteArray own = m_path.mid(m_path.lastIndexOf('/') + 1);
+    DIR *dir = ::opendir(NativePath::folderOf(target).constData());
     if (!dir)
         return;
+    const int folder = ::dirfd(dir);
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray found(entry->d_name);
-        if (!isNameOf(found, name))
+        if (found == own || !isNameOf(found, name))
             continue;
-        const QByteArray path = folder + '/' + found;
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat named, held;
+        if (::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)
+            || named.st_uid != ::geteuid() || named.st_nlink != 1)
+            continue;
+        // Opened for writing: NFS grants an exclusive lock only on such a descriptor.
+        const int fd = ::openat(folder, entry->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat held, named;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)
-            && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-            ::unlink(path.constData());
+        // Still the file looked at, and still under that name once locked: a save that has just
+        // ended has renamed it away.
+        struct stat still;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_dev == named.st_dev
+            && held.st_ino == named.st_ino
+            && ::fstatat(folder, entry->d_name, &still, AT_SYMLINK_NOFOLLOW) == 0 && still.st_dev == held.st_dev
+            && still.st_ino == held.st_ino)
+            ::unlinkat(folder, entry->d_name, 0);
         ::close(fd);
     }
     ::closedir(dir);
@@ -218,24 +253,66 @@ enum class Way {
 };
 
 // Which way the save of `target` goes, given what its aside met; throws where neither can.
-Way wayOfSave(const QString &path, const QByteArray &target, bool exists, Aside &aside)
+Way wayOfSave(const QString &path, const QByteArray &target, const struct stat *old, Aside &aside)
 {
     const int refusal = aside.made() ? 0 : aside.refusal();
     const QString reason = refusedByPermission(refusal) ? folderRefused(refusal) : QString();
+    // Only a regular file is ever replaced: a FIFO, device or socket in its place stays, as an
+    // unreadable file does.
+    if (old && !S_ISREG(old->st_mode)) {
+        aside.discard();
+        throw PlatformError(QStringLiteral("Cannot write %1: it is not a regular file").arg(path), reason);
+    }
     // Replacing the file by rename would also replace a read-only one; refuse that as a
     // direct write would.
-    if (exists && !mayWrite(target)) {
+    if (old && !mayWrite(target)) {
         const int error = errno;
         aside.discard();
         cannotWrite(path, error, reason);
     }
     if (aside.made())
         return Way::Replace;
-    if (exists && !reason.isEmpty())
+    if (old && !reason.isEmpty())
         return Way::InPlace;
     cannotWrite(path, refusal, reason);
 }
 } // namespace
+
+// Opened without waiting, so a FIFO cannot hold the start, and only a regular file by what the
+// open descriptor is: a FIFO, device or socket put there reads as a file that cannot be read.
+QByteArray Detail::contentOf(const QString &path)
+{
+    auto cannotRead = [&path](const QString &why) {
+        throw PlatformError(QStringLiteral("Cannot read %1: %2").arg(path, why));
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        cannotRead(why(errno));
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0)
+        cannotRead(why(errno));
+    if (S_ISDIR(opened.st_mode))
+        cannotRead(QStringLiteral("it is a folder"));
+    if (!S_ISREG(opened.st_mode))
+        cannotRead(QStringLiteral("it is not a regular file"));
+    QByteArray bytes;
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), size_t(chunk.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            cannotRead(why(errno));
+        if (got == 0)
+            return bytes;
+        bytes.append(chunk.constData(), got);
+    }
+}
 
 void writeLine(const QString &path, const QString &text)
 {
@@ -247,11 +324,11 @@ void writeLine(const QString &path, const QString &text)
         cannotWrite(path, EISDIR);
 
     Aside aside(target);
-    switch (wayOfSave(path, target, exists, aside)) {
+    switch (wayOfSave(path, target, exists ? &old : nullptr, aside)) {
     case Way::InPlace:
         return Detail::overwriteInPlace(path, bytes);
     case Way::Replace:
-        Aside::removeLeftovers(target);
+        aside.removeLeftovers(target);
         if (!aside.replace(target, bytes, exists ? std::optional<mode_t>(old.st_mode) : std::nullopt))
             cannotWrite(path, errno);
         return;

@@ -18,6 +18,19 @@ namespace {
 }
 } // namespace
 
+QByteArray Detail::contentOf(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        throw PlatformError(QStringLiteral("Cannot read %1: it is a folder").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PlatformError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw PlatformError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    return bytes;
+}
+
 bool Detail::refusesNewFiles(const QString &folder)
 {
     const QString probe = QDir::toNativeSeparators(

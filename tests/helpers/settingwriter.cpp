@@ -24,7 +24,8 @@ int main(int argc, char *argv[])
     for (int i = 0; i < count; ++i) {
         try {
             VersionSetting::write(dir, texts.at(i % texts.size()));
-        } catch (const PlatformError &) {
+        } catch (const PlatformError &error) {
+            std::fprintf(stderr, "%s\n", error.what());
             ++failures;
         }
     }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QWidget>
 
 #include <utility>
@@ -73,6 +74,27 @@ TestLauncher::~TestLauncher()
 {
     platform.windows().closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TestLauncher::OwnConfig::OwnConfig()
+{
+    if (qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+        before = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+}
+
+TestLauncher::OwnConfig::~OwnConfig()
+{
+    if (before)
+        qputenv("XDG_CONFIG_HOME", *before);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+QString TestLauncher::playersCopy() const
+{
+    return m_config.dir.path() + QStringLiteral("/zelk-orvalet") + QFileInfo(m_dir.path()).canonicalFilePath()
+        + QStringLiteral("/winver.zlk");
 }
 
 QString TestLauncher::settingsPath() const

@@ -72,6 +72,11 @@ public:
     QString minimizer(int n) const;
     QString game() const;
     void writeSettings(const QByteArray &bytes);
+    // Where the launcher keeps the choice for this game folder when the folder refuses the
+    // player: under the player's configuration folder, one of this launcher's own
+    // (XDG_CONFIG_HOME, set while it lives), by the folder's path with its links resolved.
+    QString playersPlace() const { return m_config.dir.path(); }
+    QString playersCopy() const;
     std::optional<QByteArray> settingsBytes() const;
 
     // Runs the start-up as the real program does.
@@ -84,6 +89,13 @@ public:
         return platform.windows().isLoaded(key) ? platform.windows().window(key) : nullptr;
     }
 
+    struct OwnConfig
+    {
+        OwnConfig();
+        ~OwnConfig();
+        QTemporaryDir dir;
+        std::optional<QByteArray> before;
+    } m_config;
     QTemporaryDir m_dir;
     RecordingMessageBoxes messages;
     RecordingPrograms programs;
