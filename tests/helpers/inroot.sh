@@ -1,5 +1,5 @@
 #!/bin/sh
-# Stands as orvalet in a game folder and runs the launcher NOQT_LAUNCHER there, inside the root
+# Stands as zelk-orvalet in a game folder and runs the launcher NOQT_LAUNCHER there, inside the root
 # without Qt that tests/noqt_root.sh makes (NOQT_ROOT): under chroot, in private mount and
 # network namespaces, so the display is reached only through the X server's socket, bound in,
 # and nothing of the machine's own libraries can be found. The game folder is bound in at its
@@ -19,7 +19,7 @@ exec unshare --mount --net sh -c '
   : >"$root/tmp/.X11-unix/X$number"
   mount --bind "/tmp/.X11-unix/X$number" "$root/tmp/.X11-unix/X$number"
   mount --bind "$game" "$root$game"
-  mount --bind "$launcher" "$root$game/orvalet"
+  mount --bind "$launcher" "$root$game/zelk-orvalet"
   mount -t proc proc "$root/proc"
   mount -t tmpfs -o mode=755 dev "$root/dev"
   for node in null zero random urandom; do
@@ -27,5 +27,5 @@ exec unshare --mount --net sh -c '
     mount --bind "/dev/$node" "$root/dev/$node"
   done
   exec env -i DISPLAY=":$number" HOME=/tmp XDG_RUNTIME_DIR=/tmp/runtime PATH=/usr/bin:/bin LANG=C.UTF-8 STANDIN_LINGER_MS="$linger" \
-    "$chroot" "$root" "$game/orvalet"
+    "$chroot" "$root" "$game/zelk-orvalet"
 ' sh "$NOQT_ROOT" "$NOQT_LAUNCHER" "$game" "$number" "${STANDIN_LINGER_MS:-4000}"
