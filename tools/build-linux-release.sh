@@ -48,4 +48,4 @@ cp -p "$deploy/zelk-orvalet" "$package/zelk-orvalet"
 install -m 644 "$out/fonts-licence.txt" "$package/fonts-licence.txt"
 touch -d "@$SOURCE_DATE_EPOCH" "$package/fonts-licence.txt"
 release_tar "$tarball" "$package" zelk-orvalet fonts-licence.txt
-release_sums
+release_sums "$version"
