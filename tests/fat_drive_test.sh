@@ -21,7 +21,7 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-truncate -s 32M "$scratch/fat.img"
+truncate -s 128M "$scratch/fat.img" # the launcher twice over, sparse
 mkfs.vfat "$scratch/fat.img" >/dev/null
 fusefat -o rw+ "$scratch/fat.img" "$drive" >/dev/null 2>&1
 mountpoint -q "$drive" || fail "the FAT image could not be mounted"

@@ -23,7 +23,7 @@ cmp -s "$scratch/zelk-orvalet" "$deploy/zelk-orvalet" || fail "the tarball's zel
 licence="$scratch/fonts-licence.txt"
 grep -q 'SIL OPEN FONT LICENSE Version 1.1' "$licence" && grep -q 'Copyright (c) 2012 Red Hat' "$licence" \
   || fail "fonts-licence.txt is not the faces' licence"
-grep -qF "$(tail -n 1 "$licence")" "$deploy/zelk-orvalet" && grep -qF 'Reserved Font Name Liberation' "$deploy/orvalet" \
+grep -qF "$(tail -n 1 "$licence")" "$deploy/zelk-orvalet" && grep -qF 'Reserved Font Name Liberation' "$deploy/zelk-orvalet" \
   || fail "the faces' licence cannot be read in the program"
 
 exe="$deploy/zelk-orvalet"
