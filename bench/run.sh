@@ -53,7 +53,7 @@ game="$scratch/game"
 "$top/tools/stage-game.sh" --standin "$build/bench/stamp" "$build" "$game"
 # The release, linked against a static Qt, in a game folder of its own.
 rgame="$scratch/release game"
-"$top/tools/stage-game.sh" --standin "$build/bench/stamp" --launcher "$top/build/linux/deploy/orvalet" "$build" "$rgame"
+"$top/tools/stage-game.sh" --standin "$build/bench/stamp" --launcher "$top/build/linux/deploy/zelk-orvalet" "$build" "$rgame"
 # The Wine road: the same launcher with Windows stand-ins, in a prefix of the bench's own.
 wgame="$scratch/wine game"
 if [ -f "$build/pestandin.exe" ]; then
@@ -81,7 +81,7 @@ launch() {
   local file=$1 stamps=$2 folder=$3; shift 3
   rm -f "$folder/standins.log"
   local out clicked gone ended status minimizer game_at
-  out=$(env "$@" "$probe" launch 63 24 "$folder/orvalet" 2>/dev/null) ||
+  out=$(env "$@" "$probe" launch 63 24 "$folder/zelk-orvalet" 2>/dev/null) ||
     { echo "nan nan nan nan" >> "$results/$file"; return 0; }
   read -r clicked gone ended status <<<"$out"
   minimizer=$("$stamps" "$folder" DATA_2.zlk)
@@ -99,17 +99,17 @@ pe_stamp() {
 
 echo "Measuring $rounds rounds on $(nproc) cores (load $(cut -d' ' -f1-3 /proc/loadavg))..." >&2
 for _ in $(seq "$rounds"); do
-  nt; map prompt "$game/orvalet"
-  rm -f "$game/winver.zlk"; map firstrun "$game/orvalet"; nt
-  map release "$rgame/orvalet"
-  rm -f "$rgame/winver.zlk"; map release_firstrun "$rgame/orvalet"; nt
+  nt; map prompt "$game/zelk-orvalet"
+  rm -f "$game/winver.zlk"; map firstrun "$game/zelk-orvalet"; nt
+  map release "$rgame/zelk-orvalet"
+  rm -f "$rgame/winver.zlk"; map release_firstrun "$rgame/zelk-orvalet"; nt
   map bareqt "$build/bench/bareqt"
   map buttonsqt "$build/bench/buttonsqt"
   map xmessage xmessage -buttons Yes,No "$title"
   DISPLAY=":$fp_number" map xmessage_fp xmessage -buttons Yes,No "$title"
   map zenity zenity --question --text "$title"
   map rawx "$build/bench/rawx"
-  "$probe" help 303 6 "$game/orvalet" >> "$results/help" 2>/dev/null || echo "nan nan" >> "$results/help"
+  "$probe" help 303 6 "$game/zelk-orvalet" >> "$results/help" 2>/dev/null || echo "nan nan" >> "$results/help"
   launch launch_idle native_stamp "$game"
   echo -n "." >&2
 done
@@ -122,8 +122,8 @@ busy+=($client)
 for _ in $(seq 100); do grep -q listening "$scratch/a11yclient.out" && break; sleep 0.1; done
 grep -q listening "$scratch/a11yclient.out" || { echo "the listening client did not start" >&2; exit 1; }
 for _ in $(seq "$rounds"); do
-  nt; map release_a11y "$rgame/orvalet"
-  map prompt_a11y "$game/orvalet"
+  nt; map release_a11y "$rgame/zelk-orvalet"
+  map prompt_a11y "$game/zelk-orvalet"
   map xmessage_a11y xmessage -buttons Yes,No "$title"
   echo -n "a" >&2
 done

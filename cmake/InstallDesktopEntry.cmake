@@ -9,7 +9,7 @@ endif()
 
 # Exec: one quoted argument, with the characters the desktop entry format reserves inside
 # quotes escaped, then the format's own escaping of backslashes.
-set(program "${ORVALET_GAME_DIR}/orvalet")
+set(program "${ORVALET_GAME_DIR}/zelk-orvalet")
 string(REPLACE "\\" "\\\\" program "${program}")
 foreach(reserved "\"" "`" "$")
   string(REPLACE "${reserved}" "\\${reserved}" program "${program}")

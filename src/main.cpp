@@ -4,6 +4,9 @@
 #include "platform/platform.h"
 #include "platform/platformerror.h"
 #include "startup/applicationfolder.h"
+#ifndef Q_OS_WIN
+#include "startup/commandline.h"
+#endif
 #include "startup/displaycheck.h"
 #include "startup/inheritedsignals.h"
 #include "startup/launcheronlyenvironment.h"
@@ -39,6 +42,8 @@ QIcon programIcon()
 } // namespace
 
 // The start-up steps, in the order they must come:
+//  0. The launcher's own arguments, before the display check: --help and a folder that is
+//     none are answered at a text console too. (On Windows the launcher takes none.)
 //  1. The display check, before the toolkit: without a display the toolkit aborts.
 //  2. The inherited signal dispositions reset, before any program is started.
 //  3. The launcher-only variables, set before any other thread runs (the toolkit's own),
@@ -47,14 +52,23 @@ QIcon programIcon()
 //     environment calls are locked, they are given back once the toolkit runs.
 //  4. The toolkit, under the opening guard alone, so that only its own failure to open the
 //     display ends the launcher in one line, then the launcher's own face, before any text.
-//  5. The launcher's folder entered, before anything reads or writes a path: every path is
-//     relative to it.
+//  5. The launcher's folder, or the game folder named, entered before anything reads or writes
+//     a path: every path is relative to it.
 //  6. The folder claimed, after it is entered (the claim is keyed by it) and before any
 //     window: a second launcher ends here with nothing shown.
 //  7. The windows, which read the settings.
 //  8. At the end, the claim let go before _Exit, which runs no destructor.
 int main(int argc, char *argv[])
 {
+    // 0.
+#ifndef Q_OS_WIN
+    const CommandLine::Request request = CommandLine::read(argc, argv);
+    if (request.action != CommandLine::Request::Action::Run) {
+        const bool usage = request.action == CommandLine::Request::Action::Usage;
+        std::fputs(request.text.constData(), usage ? stdout : stderr);
+        return usage ? 0 : 2;
+    }
+#endif
     // 1.
     const QByteArray noDisplay = DisplayCheck::missing(argc, argv);
     if (!noDisplay.isEmpty()) {
@@ -92,7 +106,11 @@ int main(int argc, char *argv[])
     std::optional<OneLauncherPerFolder> oneLauncher;
     try {
         // 5.
+#ifndef Q_OS_WIN
+        folder = request.folder.isEmpty() ? ApplicationFolder::enter() : ApplicationFolder::enterNamed(request.folder);
+#else
         folder = ApplicationFolder::enter();
+#endif
         // 6. Another launcher runs in this folder: it has come to the front in this one's stead.
         oneLauncher.emplace(ApplicationFolder::identity());
         if (!oneLauncher->claim())

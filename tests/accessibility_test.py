@@ -88,7 +88,7 @@ def run(launcher, env, wait_s, press_yes=False):
     """(found, button names, descriptions after "Yes" when pressed)"""
     game = tempfile.mkdtemp(prefix="orvalet-a11y-")
     try:
-        shutil.copy2(launcher, os.path.join(game, "orvalet"))
+        shutil.copy2(launcher, os.path.join(game, "zelk-orvalet"))
         with open(os.path.join(game, "winver.zlk"), "wb") as settings:
             settings.write(b"Win 2000/NT/XP\r\n")
         # A minimizer and a game that end at once: the launcher runs its whole sequence.
@@ -98,7 +98,7 @@ def run(launcher, env, wait_s, press_yes=False):
             with open(path, "w") as program:
                 program.write("#!/bin/sh\nexit 0\n")
             os.chmod(path, 0o755)
-        process = subprocess.Popen([os.path.join(game, "orvalet")], env=env)
+        process = subprocess.Popen([os.path.join(game, "zelk-orvalet")], env=env)
         try:
             prompt = find_prompt(process.pid, wait_s)
             if prompt is None:

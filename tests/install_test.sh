@@ -9,25 +9,25 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 game="$scratch/Zelk MP \$HOME \"q\" %u \\x"
 "$stage" "$build" "$game"
-rm "$game/orvalet"
+rm "$game/zelk-orvalet"
 printf 'Win 2000/NT/XP\r\n' > "$game/winver.zlk"
 echo "a save game" > "$game/Orvalet/notes.txt"
 before=$(cd "$game" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
 
 cmake --install "$build" --prefix "$game" >/dev/null
 
-after=$(cd "$game" && find . -type f ! -path ./orvalet -print0 | sort -z | xargs -0 sha256sum)
+after=$(cd "$game" && find . -type f ! -path ./zelk-orvalet -print0 | sort -z | xargs -0 sha256sum)
 [ "$before" = "$after" ] || fail "files in the game folder changed: $(diff <(echo "$before") <(echo "$after"))"
-[ -x "$game/orvalet" ] || fail "no runnable launcher in the game folder"
+[ -x "$game/zelk-orvalet" ] || fail "no runnable launcher in the game folder"
 # (install rewrites the run path, so the bytes differ from the build's)
-[ "$(head -c 4 "$game/orvalet" | tail -c 3)" = ELF ] || fail "the installed launcher is no program"
+[ "$(head -c 4 "$game/zelk-orvalet" | tail -c 3)" = ELF ] || fail "the installed launcher is no program"
 [ "$(cd "$game" && find . -type f | wc -l)" -eq "$(( $(echo "$before" | wc -l) + 1 ))" ] || fail "more than the launcher was added"
 [ ! -e "$game/share" ] || fail "the desktop entry was installed into the game folder"
 
 # Installing again over an older launcher replaces it and still leaves the rest alone.
-echo old > "$game/orvalet"
+echo old > "$game/zelk-orvalet"
 cmake --install "$build" --prefix "$game" >/dev/null
-[ "$(head -c 4 "$game/orvalet" | tail -c 3)" = ELF ] || fail "an older launcher was not replaced"
+[ "$(head -c 4 "$game/zelk-orvalet" | tail -c 3)" = ELF ] || fail "an older launcher was not replaced"
 
 desktop="$scratch/local"
 ORVALET_GAME_DIR="$game" cmake --install "$build" --component desktop --prefix "$desktop" >/dev/null
@@ -58,8 +58,8 @@ while IFS=' ' read -r folder exec; do
     --prefix "$scratch/cache$n" >/dev/null
   check_entry "$scratch/cache$n" "$folder" "$exec"
 done <<'NAMES'
-/x/g"q "/x/g\\"q/orvalet"
-/x/${USER}y "/x/\\${USER}y/orvalet"
-/x/$<1:z>]] "/x/\\$<1:z>]]/orvalet"
+/x/g"q "/x/g\\"q/zelk-orvalet"
+/x/${USER}y "/x/\\${USER}y/zelk-orvalet"
+/x/$<1:z>]] "/x/\\$<1:z>]]/zelk-orvalet"
 NAMES
 echo "1 passed, 0 failed"

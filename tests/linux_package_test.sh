@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# What a Linux player gets: the tarball holds orvalet at its top, the same file as in deploy/,
+# What a Linux player gets: the tarball holds zelk-orvalet at its top, the same file as in deploy/,
 # owned by root and dated like the commit, beside the licence of the faces built into it, which
 # can be read in the program too; it is stripped, names no Qt library (so a desktop without Qt
 # runs it), names no folder of its own to look for libraries in (the game folder's, or the one
@@ -14,16 +14,16 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-[ "$(ls -A "$deploy")" = orvalet ] || fail "deploy/ holds: $(ls -A "$deploy" | tr '\n' ' ')"
+[ "$(ls -A "$deploy")" = zelk-orvalet ] || fail "deploy/ holds: $(ls -A "$deploy" | tr '\n' ' ')"
 listing=$(tar -tvzf "$tarball" --numeric-owner)
-[ "$(tar -tzf "$tarball" | sort | tr '\n' ' ')" = "fonts-licence.txt orvalet " ] \
+[ "$(tar -tzf "$tarball" | sort | tr '\n' ' ')" = "fonts-licence.txt zelk-orvalet " ] \
   || fail "the tarball holds: $(tar -tzf "$tarball" | tr '\n' ' ')"
-grep -q '^-rwxr-xr-x 0/0 .* orvalet$' <<<"$listing" || fail "not a program owned by root: $listing"
+grep -q '^-rwxr-xr-x 0/0 .* zelk-orvalet$' <<<"$listing" || fail "not a program owned by root: $listing"
 tar -xzf "$tarball" -C "$scratch"
-cmp -s "$scratch/orvalet" "$deploy/orvalet" || fail "the tarball's orvalet is not the deployed one"
-faces_licence_travels "$scratch/fonts-licence.txt" "$deploy/orvalet"
+cmp -s "$scratch/zelk-orvalet" "$deploy/zelk-orvalet" || fail "the tarball's zelk-orvalet is not the deployed one"
+faces_licence_travels "$scratch/fonts-licence.txt" "$deploy/zelk-orvalet"
 
-exe="$deploy/orvalet"
+exe="$deploy/zelk-orvalet"
 readelf -h "$exe" | grep -q 'Machine:.*X86-64' || fail "not an x86-64 program"
 [ -z "$(readelf -S "$exe" | grep -E '\.symtab|\.debug_')" ] || fail "not stripped"
 needed=$(readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')

@@ -43,10 +43,10 @@ press() { xdotool windowfocus --sync "$1" && xdotool key "$2"; }
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 gone() { for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done; fail "the launcher did not end"; }
 
-# Every window and box, with the launcher in game folder $1 (its orvalet the one to run).
+# Every window and box, with the launcher in game folder $1 (its zelk-orvalet the one to run).
 road() {
   local game=$1 pid box selection prompt help
-  "$game/orvalet" 2>/dev/null & pid=$!
+  "$game/zelk-orvalet" 2>/dev/null & pid=$!
   box=$(window '^Orvalet V0.2.0$'); shoot "$box" welcome; press "$box" Return
   selection=$(window '^Please select your version of windows$')
   xdotool mousemove --window "$selection" 0 0

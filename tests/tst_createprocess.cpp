@@ -123,14 +123,16 @@ private slots:
     void aFileThatIsNoWindowsProgramIsNotStarted_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("the file is missing") << QStringLiteral("missing");
-        QTest::newRow("a text file under the program's name") << QStringLiteral("text");
-        QTest::newRow("a copy of the program cut short") << QStringLiteral("truncated");
-        QTest::newRow("a folder stands in its place") << QStringLiteral("folder");
+        QTest::addColumn<bool>("named"); // the line for the player names the file
+        QTest::newRow("the file is missing, which is named") << QStringLiteral("missing") << true;
+        QTest::newRow("a text file under the program's name") << QStringLiteral("text") << false;
+        QTest::newRow("a copy of the program cut short") << QStringLiteral("truncated") << false;
+        QTest::newRow("a folder stands in its place") << QStringLiteral("folder") << false;
     }
     void aFileThatIsNoWindowsProgramIsNotStarted()
     {
         QFETCH(QString, kind);
+        QFETCH(bool, named);
         const QString program = m_dir->path() + QStringLiteral("/Orvalet/DATA_1.zlk");
         if (kind == QLatin1String("text"))
             place(program, "@echo off\r\necho started > started.txt\r\n");
@@ -142,8 +144,8 @@ private slots:
         const Outcome outcome = startNow(program);
         QCOMPARE(outcome.reports, 1);
         QVERIFY(!outcome.running);
-        // "A file could not be found…" says all there is to say.
-        QCOMPARE(outcome.reason, QString());
+        // "A file could not be found…" says all there is to say, but for which file is missing.
+        QCOMPARE(outcome.reason, named ? QDir::toNativeSeparators(program) + QStringLiteral(" is missing.") : QString());
         QTest::qWait(300);
         QVERIFY(recordsIn(m_dir->path()).isEmpty());
         QVERIFY(!QFileInfo::exists(m_dir->path() + QStringLiteral("/Orvalet/started.txt")));

@@ -66,12 +66,12 @@ private:
     }
     // Runs a launcher that is expected to end by itself, and gives its exit status.
     // `wrapper` runs the program, e.g. in a namespace of its own.
-    int runToEnd(const QString &program, QStringList wrapper = {})
+    int runToEnd(const QString &program, QStringList wrapper = {}, const QStringList &args = {})
     {
         QProcess launcher;
         launcher.setProcessEnvironment(m_env);
         launcher.setProcessChannelMode(QProcess::ForwardedChannels);
-        wrapper << program;
+        wrapper << program << args;
         launcher.start(wrapper.takeFirst(), wrapper);
         if (!launcher.waitForFinished(10000)) {
             launcher.kill();
@@ -137,7 +137,7 @@ private:
     void launch(QString program, QStringList args, bool unprivileged = false)
     {
         if (program.isEmpty())
-            program = m_game + QStringLiteral("/orvalet");
+            program = m_game + QStringLiteral("/zelk-orvalet");
         if (unprivileged && geteuid() == 0) {
             args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                QStringLiteral("--clear-groups"), program} + args;
@@ -151,13 +151,23 @@ private:
         m_launcher->start(program, args);
         QVERIFY(m_launcher->waitForStarted());
     }
+    // A copy of the launcher in a folder of its own, away from the game folder.
+    QString launcherElsewhere()
+    {
+        const QString elsewhere = m_scratch->filePath(QStringLiteral("elsewhere"));
+        if (!QFile::exists(elsewhere + QStringLiteral("/zelk-orvalet"))) {
+            QDir().mkpath(elsewhere);
+            QFile::copy(m_game + QStringLiteral("/zelk-orvalet"), elsewhere + QStringLiteral("/zelk-orvalet"));
+        }
+        return elsewhere + QStringLiteral("/zelk-orvalet");
+    }
     // Starts the launcher in the game folder with `hidden` covered by an empty folder.
     void launchWithout(const char *hidden)
     {
         launch(QStringLiteral("unshare"),
                {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
                 QStringLiteral("mount -t tmpfs none %1 && exec \"$0\"").arg(QLatin1String(hidden)),
-                m_game + QStringLiteral("/orvalet")});
+                m_game + QStringLiteral("/zelk-orvalet")});
     }
     void waitForEnd()
     {
@@ -449,6 +459,96 @@ private slots:
         QVERIFY(!QFile::exists(m_game + QStringLiteral("/x")) && !QFile::exists(QStringLiteral("x")));
     }
 
+    void theGameFolderMayHoldItsNamesInAnyLetterCase_data()
+    {
+        QTest::addColumn<QString>("change"); // made to the staged folder, from inside it
+        QTest::addColumn<QStringList>("started");
+        QTest::newRow("lower-cased, as Linux shows a CD")
+            << "mv VEVEDA.exe veveda.exe && mv Orvalet/DATA_2.zlk Orvalet/data_2.zlk && mv Orvalet orvalet"
+            << QStringList{"data_2.zlk", "veveda.exe"};
+        QTest::newRow("upper-cased, as copied from Windows")
+            << "mv VEVEDA.exe VEVEDA.EXE && mv Orvalet/DATA_2.zlk Orvalet/DATA_2.ZLK && mv Orvalet ORVALET"
+            << QStringList{"DATA_2.ZLK", "VEVEDA.EXE"};
+        QTest::newRow("beside copies in another case, the names as written")
+            << "cp VEVEDA.exe veveda.exe && mkdir orvalet && cp Orvalet/DATA_2.zlk orvalet/data_2.zlk" << ntRoad;
+    }
+    void theGameFolderMayHoldItsNamesInAnyLetterCase()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, started);
+        QProcess shell;
+        shell.setWorkingDirectory(m_game);
+        shell.start(QStringLiteral("sh"), {QStringLiteral("-ec"), change});
+        QVERIFY(shell.waitForFinished() && shell.exitCode() == 0);
+        const QString prompt = launchAtPrompt(familyNt);
+        QVERIFY(!prompt.isEmpty());
+        pressYes(prompt);
+        endedAfterStarting(started);
+    }
+
+    void theGameFolderMayBeNamedOnTheCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("before"); // arguments before the folder
+        QTest::newRow("the folder alone") << QStringList{};
+        QTest::newRow("after a toolkit option and its value") << QStringList{"-platform", "xcb"};
+        QTest::newRow("after --") << QStringList{"--"};
+    }
+    void theGameFolderMayBeNamedOnTheCommandLine()
+    {
+        QFETCH(QStringList, before);
+        store("Win 2000/NT/XP\r\n");
+        const QString launcher = launcherElsewhere();
+        launch(launcher, before << m_game);
+        const QString prompt = promptWindow(familyNt);
+        QVERIFY(!prompt.isEmpty());
+        pressYes(prompt);
+        endedAfterStarting(ntRoad);
+        // The launcher's own folder is none of its business.
+        QCOMPARE(QDir(QFileInfo(launcher).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("zelk-orvalet")});
+    }
+
+    void theCommandLineIsAnsweredWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("usage");   // on standard output, else one line on standard error
+        QTest::addColumn<QString>("begins");
+        const QString usage = QStringLiteral("Usage: zelk-orvalet [GAME_FOLDER]\n");
+        QTest::newRow("--help: the usage") << QStringList{"--help"} << 0 << true << usage;
+        QTest::newRow("-h after a toolkit option and its value, with a folder") << QStringList{"-platform", "xcb", "-h", "."}
+                                                                             << 0 << true << usage;
+        QTest::newRow("a path to nothing") << QStringList{"no such folder"} << 2 << false
+                                           << QStringLiteral("zelk-orvalet: no game folder at no such folder: ");
+        QTest::newRow("a file in the folder's place") << QStringList{"VEVEDA.exe"} << 2 << false
+                                                      << QStringLiteral("zelk-orvalet: VEVEDA.exe is no folder");
+        QTest::newRow("two folders") << QStringList{".", "Orvalet"} << 2 << false
+                                     << QStringLiteral("zelk-orvalet: one game folder only");
+    }
+    void theCommandLineIsAnsweredWithoutADisplay()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(bool, usage);
+        QFETCH(QString, begins);
+        store("Win 2000/NT/XP\r\n");
+        m_env.remove(QStringLiteral("DISPLAY"));
+        QProcess launcher;
+        launcher.setProcessEnvironment(m_env);
+        launcher.setWorkingDirectory(m_game); // the paths above count from the game folder
+        launcher.start(m_game + QStringLiteral("/zelk-orvalet"), args);
+        QVERIFY(launcher.waitForFinished(10000));
+        QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(launcher.exitCode(), status);
+        const QString out = QString::fromLocal8Bit(launcher.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(launcher.readAllStandardError());
+        const QString said = usage ? out : err;
+        QVERIFY2(said.startsWith(begins) && (usage || said.count(QLatin1Char('\n')) == 1), qPrintable(said));
+        QVERIFY2((usage ? err : out).isEmpty(), qPrintable(usage ? err : out));
+        QVERIFY(starts().isEmpty());
+        QCOMPARE(settings(), QByteArray("Win 2000/NT/XP\r\n"));
+    }
+
     void aFolderNameQtCannotDecodeStillWorks_data()
     {
         QTest::addColumn<QByteArray>("name");
@@ -505,7 +605,7 @@ private slots:
         store("Win 95/98/Me\r\n");
         const QString desktop = m_scratch->path() + QStringLiteral("/Desktop");
         QVERIFY(QDir().mkpath(desktop));
-        QVERIFY(QFile::link(m_game + QStringLiteral("/orvalet"), desktop + QStringLiteral("/Zelk MP")));
+        QVERIFY(QFile::link(m_game + QStringLiteral("/zelk-orvalet"), desktop + QStringLiteral("/Zelk MP")));
         launch(desktop + QStringLiteral("/Zelk MP"));
         const QString prompt = promptWindow(family9x);
         QVERIFY(!prompt.isEmpty());
@@ -593,12 +693,15 @@ private slots:
     void aSecondStartInTheSameFolderLeavesOneLauncher_data()
     {
         QTest::addColumn<bool>("bindMount"); // the second start reaches the folder through a bind mount
-        QTest::newRow("started again by the same path") << false;
-        QTest::newRow("started again through a bind mount of the folder") << true;
+        QTest::addColumn<bool>("named");     // the second is a launcher elsewhere, the folder named
+        QTest::newRow("started again by the same path") << false << false;
+        QTest::newRow("started again through a bind mount of the folder") << true << false;
+        QTest::newRow("started again from elsewhere, the folder named") << false << true;
     }
     void aSecondStartInTheSameFolderLeavesOneLauncher()
     {
         QFETCH(bool, bindMount);
+        QFETCH(bool, named);
         QString secondFolder = m_game;
         QStringList wrapper;
         if (bindMount) {
@@ -614,7 +717,10 @@ private slots:
         const QString prompt = launchAtPrompt(familyNt, true);
         QVERIFY(!prompt.isEmpty());
 
-        QCOMPARE(runToEnd(secondFolder + QStringLiteral("/orvalet"), wrapper), 0);
+        if (named)
+            QCOMPARE(runToEnd(launcherElsewhere(), {}, {m_game}), 0);
+        else
+            QCOMPARE(runToEnd(secondFolder + QStringLiteral("/zelk-orvalet"), wrapper), 0);
         QCOMPARE(visibleWindows(promptPattern(familyNt)).size(), 1);
         pressYes(prompt);
         endedAfterStarting(ntRoad);
@@ -640,7 +746,7 @@ private slots:
         store("Win 95/98/Me\r\n");
         QProcess other;
         other.setProcessEnvironment(m_env);
-        other.start(m_game + QStringLiteral("/orvalet"), {});
+        other.start(m_game + QStringLiteral("/zelk-orvalet"), {});
         const QString otherPrompt = promptWindow(family9x);
         QVERIFY(!otherPrompt.isEmpty());
         QVERIFY(m_x.visible(promptPattern(familyNt)));
@@ -648,7 +754,7 @@ private slots:
 
         // The first folder's launcher started again brings that folder's prompt to the front.
         m_game = first;
-        QCOMPARE(runToEnd(m_game + QStringLiteral("/orvalet")), 0);
+        QCOMPARE(runToEnd(m_game + QStringLiteral("/zelk-orvalet")), 0);
         QTRY_VERIFY(above(prompt, otherPrompt));
 
         // The two prompts lie on top of each other: the upper one first.
@@ -669,21 +775,21 @@ private slots:
         QTest::addColumn<QString>("names");   // what else it says
         QTest::newRow("no display named")
             << QString() << QString() << QString()
-            << QStringLiteral("orvalet: no display to show the launcher on (DISPLAY is not set); start it from the desktop")
+            << QStringLiteral("zelk-orvalet: no display to show the launcher on (DISPLAY is not set); start it from the desktop")
             << QString();
         QTest::newRow("a display that cannot be opened")
             << QStringLiteral("not-a-display") << QString() << QString()
-            << QStringLiteral("orvalet: no display could be opened (DISPLAY=not-a-display): ") << QString();
+            << QStringLiteral("zelk-orvalet: no display could be opened (DISPLAY=not-a-display): ") << QString();
         QTest::newRow("a Wayland session's display that cannot be opened: the display is blamed, not the plugin tried first")
             << QStringLiteral("not-a-display") << QStringLiteral("wayland") << QString()
-            << QStringLiteral("orvalet: no display could be opened (DISPLAY=not-a-display): ")
+            << QStringLiteral("zelk-orvalet: no display could be opened (DISPLAY=not-a-display): ")
             << QStringLiteral("could not connect to display");
         QTest::newRow("a display plugin that misses a library: the library is named")
             << QString::fromLocal8Bit(qgetenv("DISPLAY")) << QString() << QStringLiteral("libQt6XcbQpa.so.6")
-            << QStringLiteral("orvalet: the toolkit could not start: ") << QStringLiteral("libQt6XcbQpa.so.6");
+            << QStringLiteral("zelk-orvalet: the toolkit could not start: ") << QStringLiteral("libQt6XcbQpa.so.6");
         QTest::newRow("the same in a Wayland session, whose plugin the toolkit tries first")
             << QString::fromLocal8Bit(qgetenv("DISPLAY")) << QStringLiteral("wayland") << QStringLiteral("libQt6XcbQpa.so.6")
-            << QStringLiteral("orvalet: the toolkit could not start: ") << QStringLiteral("libQt6XcbQpa.so.6");
+            << QStringLiteral("zelk-orvalet: the toolkit could not start: ") << QStringLiteral("libQt6XcbQpa.so.6");
     }
     void withoutADisplayItSaysSoInOneLine()
     {
@@ -696,7 +802,7 @@ private slots:
             m_env.remove(QStringLiteral("XDG_SESSION_TYPE"));
         else
             m_env.insert(QStringLiteral("XDG_SESSION_TYPE"), session);
-        QStringList command{m_game + QStringLiteral("/orvalet")};
+        QStringList command{m_game + QStringLiteral("/zelk-orvalet")};
         if (!hidden.isEmpty()) {
             QProcess ldd;
             ldd.start(QStringLiteral("ldd"), command);

@@ -100,14 +100,16 @@ private slots:
     void aProgramThatCannotRunIsAFailure_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("the file is missing") << QStringLiteral("missing");
-        QTest::newRow("the file has no run bit") << QStringLiteral("not runnable");
-        QTest::newRow("the file is no program the system runs") << QStringLiteral("script without interpreter");
-        QTest::newRow("a folder stands in its place") << QStringLiteral("folder");
+        QTest::addColumn<bool>("named"); // the line for the player names the file
+        QTest::newRow("the file is missing, which is named") << QStringLiteral("missing") << true;
+        QTest::newRow("the file has no run bit") << QStringLiteral("not runnable") << false;
+        QTest::newRow("the file is no program the system runs") << QStringLiteral("script without interpreter") << false;
+        QTest::newRow("a folder stands in its place") << QStringLiteral("folder") << false;
     }
     void aProgramThatCannotRunIsAFailure()
     {
         QFETCH(QString, kind);
+        QFETCH(bool, named);
         const QString program = m_dir->path() + QStringLiteral("/VEVEDA.exe");
         const QString marker = m_dir->path() + QStringLiteral("/ran");
         if (kind == QLatin1String("not runnable"))
@@ -119,11 +121,59 @@ private slots:
 
         std::optional<QString> reason;
         m_programs.start(program, [] { QFAIL("reported running"); }, [&](const QString &why) { reason = why; });
-        // At once, and with nothing to add to the message.
-        QCOMPARE(reason, QString());
+        // At once, and with nothing to add to the message but the name of a missing file.
+        const QString expected = named ? program + QStringLiteral(" is missing.") : QString();
+        QCOMPARE(reason, expected);
+        QCOMPARE(m_programs.check(program), expected);
         QTest::qWait(200);
         QVERIFY2(!QFileInfo::exists(marker), "the file was handed to a shell");
         QVERIFY(logOf(m_dir->path()).isEmpty());
+    }
+
+    void eachNameIsFoundWhateverItsLetterCase_data()
+    {
+        QTest::addColumn<QStringList>("entries"); // files in the game folder; a folder ends in "/"
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<QString>("found");
+        const QString game = QStringLiteral("/VEVEDA.exe"), minimizer = QStringLiteral("/Orvalet/DATA_2.zlk");
+        QTest::newRow("the game as written") << QStringList{"VEVEDA.exe"} << game << "VEVEDA.exe";
+        QTest::newRow("the game lower-cased, as Linux shows a CD") << QStringList{"veveda.exe"} << game << "veveda.exe";
+        QTest::newRow("the game upper-cased, as copied from Windows") << QStringList{"VEVEDA.EXE"} << game << "VEVEDA.EXE";
+        QTest::newRow("a minimizer and its folder lower-cased")
+            << QStringList{"orvalet/data_2.zlk"} << minimizer << "orvalet/data_2.zlk";
+        QTest::newRow("a minimizer as written in a folder upper-cased")
+            << QStringList{"ORVALET/DATA_2.zlk"} << minimizer << "ORVALET/DATA_2.zlk";
+        QTest::newRow("beside names that differ only in case, the one as written")
+            << QStringList{"veveda.exe", "VEVEDA.exe", "VEVEDA.EXE"} << game << "VEVEDA.exe";
+        QTest::newRow("of two in other cases, none as written, the first in byte order")
+            << QStringList{"veveda.exe", "VEVEDA.EXE", "Veveda.exe"} << game << "VEVEDA.EXE";
+        QTest::newRow("the folder as written is taken even where only one in another case holds the file")
+            << QStringList{"Orvalet/", "orvalet/DATA_2.zlk"} << minimizer << "Orvalet/DATA_2.zlk";
+        QTest::newRow("names that differ in more than case are not taken")
+            << QStringList{"VEVEDA.exe.bak", "VEVEDA", "VEVEDA.ex", "orvalet/DATA_1.zlk"} << game << "VEVEDA.exe";
+        QTest::newRow("a minimizer missing in every case keeps its name in the folder found")
+            << QStringList{"orvalet/DATA_1.zlk"} << minimizer << "orvalet/DATA_2.zlk";
+        QTest::newRow("a missing folder keeps the names as written") << QStringList{} << minimizer << "Orvalet/DATA_2.zlk";
+    }
+    void eachNameIsFoundWhateverItsLetterCase()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, tail);
+        QFETCH(QString, found);
+        for (const QString &entry : entries) {
+            if (entry.endsWith(QLatin1Char('/')))
+                QVERIFY(QDir().mkpath(m_dir->filePath(entry)));
+            else
+                place(m_dir->filePath(entry), standin(), true);
+        }
+        RecordingMessageBoxes messages;
+        RecordingPrograms programs;
+        Platform platform(AppInfo::forDirectory(m_dir->path()), messages, programs, [](int) {});
+        const QString expected = m_dir->path() + QLatin1Char('/') + found;
+        QCOMPARE(platform.checkStart(tail), std::nullopt);
+        QCOMPARE(programs.checked, QStringList{expected});
+        platform.start(tail, this, [] {}, [](const QString &) {});
+        QCOMPARE(programs.started, QStringList{expected});
     }
 
     void aStepTimerNeverEndsItsIntervalEarly_data()
@@ -166,12 +216,12 @@ private slots:
         QVERIFY(::mkdir(folder.constData(), 0755) == 0);
         // QTemporaryDir cannot remove a name it cannot decode.
         const auto removeFolder = qScopeGuard([&folder] {
-            ::unlink((folder + "/orvalet").constData());
+            ::unlink((folder + "/zelk-orvalet").constData());
             ::rmdir(folder.constData());
         });
-        QVERIFY(::close(::open((folder + "/orvalet").constData(), O_CREAT | O_WRONLY, 0755)) == 0);
+        QVERIFY(::close(::open((folder + "/zelk-orvalet").constData(), O_CREAT | O_WRONLY, 0755)) == 0);
         const QByteArray link = QFile::encodeName(m_dir->path()) + "/exe";
-        QVERIFY(::symlink((folder + "/orvalet").constData(), link.constData()) == 0);
+        QVERIFY(::symlink((folder + "/zelk-orvalet").constData(), link.constData()) == 0);
         const QString before = QDir::currentPath();
 
         QCOMPARE(ApplicationFolder::enter(link.constData()), QStringLiteral("."));
@@ -208,7 +258,7 @@ private slots:
         const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
         qunsetenv("QT_QPA_PLATFORM");
         const auto restore = qScopeGuard([&] { qputenv("QT_QPA_PLATFORM", platform); });
-        QByteArrayList argv{"orvalet"};
+        QByteArrayList argv{"zelk-orvalet"};
         argv << arguments;
         std::vector<char *> pointers;
         for (QByteArray &each : argv)

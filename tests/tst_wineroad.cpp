@@ -90,7 +90,7 @@ private:
     {
         m_game = game;
         QVERIFY(QDir().mkpath(m_game + QStringLiteral("/Orvalet")));
-        QVERIFY(QFile::copy(launcherUnderTest(), m_game + QStringLiteral("/orvalet")));
+        QVERIFY(QFile::copy(launcherUnderTest(), m_game + QStringLiteral("/zelk-orvalet")));
         for (const char *name : {"VEVEDA.exe", "Orvalet/DATA_1.zlk", "Orvalet/DATA_2.zlk"})
             QVERIFY(QFile::copy(QStringLiteral(PESTANDIN_BINARY), m_game + QLatin1Char('/') + QLatin1String(name)));
         QFile settings(m_game + QStringLiteral("/winver.zlk"));
@@ -119,7 +119,7 @@ private:
     void launch(const QProcessEnvironment &env, const QStringList &wrapper = {})
     {
         QStringList command = wrapper;
-        command << m_game + QStringLiteral("/orvalet");
+        command << m_game + QStringLiteral("/zelk-orvalet");
         m_launcher = std::make_unique<QProcess>();
         m_launcher->setProcessEnvironment(env);
         m_launcher->setStandardOutputFile(m_scratch->filePath(QStringLiteral("launcher.out")));

@@ -47,7 +47,7 @@ road() {
   local name=$1 path=$2 game="$work/$1/Zelk MP"
   rm -rf "${work:?}/$name"
   mkdir -p "$game/Orvalet"
-  cp "$release" "$game/orvalet"
+  cp "$release" "$game/zelk-orvalet"
   cp "$root$dlls/i386-windows/clock.exe" "$game/Orvalet/DATA_2.zlk"
   cp "$root$dlls/i386-windows/clock.exe" "$game/Orvalet/DATA_1.zlk"
   cp "$root$dlls/i386-windows/winemine.exe" "$game/VEVEDA.exe"
@@ -56,7 +56,7 @@ road() {
   found=$(in_root 30 "$path" "" sh -c 'command -v wine')
   say "$name: wine on PATH is $found"
 
-  in_root 150 "$path" "$game" "$game/orvalet" >"$work/$name.out" 2>&1 &
+  in_root 150 "$path" "$game" "$game/zelk-orvalet" >"$work/$name.out" 2>&1 &
   local launcher=$!
   local prompt
   prompt=$(window '^Start Zelk MP with minimizer\? \(Win 2000/NT/XP vers\.\)$') \

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Linux release into build/linux against a static Qt (tools/linux-qt.sh finds or
-# makes it): build/linux/deploy/orvalet, stripped, which needs no Qt on the player's machine,
+# makes it): build/linux/deploy/zelk-orvalet, stripped, which needs no Qt on the player's machine,
 # and build/linux/orvalet-VERSION-linux-x86_64.tar.gz with that file at its top, beside the
 # licence of the faces built into it (fonts-licence.txt). Two builds of
 # one commit give the same bytes: the time is the commit's, and no build folder is named inside.
@@ -42,10 +42,10 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
 deploy="$out/deploy" package="$out/package" tarball="$out/orvalet-$version-linux-x86_64.tar.gz"
 rm -rf "$deploy" "$package" "$tarball"
 cmake --install "$out" --component launcher --strip --prefix "$deploy" >/dev/null
-touch -d "@$SOURCE_DATE_EPOCH" "$deploy/orvalet"
+touch -d "@$SOURCE_DATE_EPOCH" "$deploy/zelk-orvalet"
 mkdir "$package"
-cp -p "$deploy/orvalet" "$package/orvalet"
+cp -p "$deploy/zelk-orvalet" "$package/zelk-orvalet"
 install -m 644 "$out/fonts-licence.txt" "$package/fonts-licence.txt"
 touch -d "@$SOURCE_DATE_EPOCH" "$package/fonts-licence.txt"
-release_tar "$tarball" "$package" orvalet fonts-licence.txt
-release_sums
+release_tar "$tarball" "$package" zelk-orvalet fonts-licence.txt
+release_sums "$version"

@@ -20,4 +20,6 @@ grep -qs 'set(CMAKE_CXX_COMPILER ".*x86_64-w64-mingw32-g++-posix")' "$out"/CMake
   || { echo "build-windows.sh: the build is not using the MinGW compiler" >&2; exit 1; }
 cmake --build "$out" -j"$(nproc)"
 cmake --build "$out" --target windows-package
-release_sums
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
+release_made "$out/orvalet-$version-windows-x86_64.zip"
+release_sums "$version"

@@ -11,4 +11,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 echo "Starting the launcher in $game (delete $game/winver.zlk for a first run)"
-exec "$game/orvalet"
+exec "$game/zelk-orvalet"

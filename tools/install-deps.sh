@@ -24,6 +24,8 @@ packages+=(fonts-liberation2 fonts-vlgothic fontconfig)
 # The release's tests: a root of runtime packages run under chroot, and a screen reader's view
 # of the windows on an AT-SPI bus.
 packages+=(python3 util-linux dbus at-spi2-core python3-pyatspi binutils)
+# A FAT drive, which ignores letter case and takes no owner or mode: a FUSE image of one.
+packages+=(fusefat dosfstools)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do

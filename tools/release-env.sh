@@ -16,13 +16,25 @@ release_tar() {
   shift 2
   tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
       --mode=u+rwX,go+rX,go-w --format=gnu -C "$dir" -cf - "$@" | gzip -9n >"$tarball"
+  release_made "$tarball"
 }
 
-# build/SHA256SUMS: the sums of what a player downloads, under the names a download page gives
-# them (the files' own, beside each other), so `sha256sum -c` works in a folder of downloads.
+# release_made ARCHIVE: dates an archive just made like the commit, which tells it from one left
+# in build/ by a build of another commit.
+release_made() {
+  touch -d "@$SOURCE_DATE_EPOCH" "$1"
+}
+
+# release_sums VERSION: build/SHA256SUMS, the sums of what a player downloads, under the names a
+# download page gives them (the files' own, beside each other), so `sha256sum -c` works in a
+# folder of downloads. Only the archives of VERSION that a build of this commit made (dated like
+# it by release_made): the one just made, and the other system's where it was built too; never
+# one of another version or commit that happens to lie in build/.
 release_sums() {
-  local f
-  for f in "$top"/build/linux/orvalet-*-linux-x86_64.tar.gz "$top"/build/windows/orvalet-*-windows-x86_64.zip; do
-    if [ -f "$f" ]; then echo "$(sha256sum <"$f" | cut -d' ' -f1)  ${f##*/}"; fi
+  local version=$1 f
+  for f in "$top/build/linux/orvalet-$version-linux-x86_64.tar.gz" "$top/build/windows/orvalet-$version-windows-x86_64.zip"; do
+    if [ -f "$f" ] && [ "$(stat -c %Y "$f")" = "$SOURCE_DATE_EPOCH" ]; then
+      echo "$(sha256sum <"$f" | cut -d' ' -f1)  ${f##*/}"
+    fi
   done >"$top/build/SHA256SUMS"
 }

@@ -2,7 +2,7 @@
 # Takes the pictures of the launcher's windows and boxes that the README and bench/HISTORY.md
 # show from the real launcher, on an X server of its own.
 # Usage: tools/screenshots.sh [LAUNCHER]   (builds first; writes docs/*.png)
-# LAUNCHER: another build of the launcher to take the pictures of (default build/orvalet), e.g.
+# LAUNCHER: another build of the launcher to take the pictures of (default build/zelk-orvalet), e.g.
 # an older one for a picture of before; SHOTS_DIR: where the pictures go instead of docs/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,7 +14,7 @@ if [ "${1:-}" != --on-display ]; then
   "$top/tools/install-deps.sh"
   "$top/tools/build.sh" >/dev/null
   mkdir -p "$out"
-  exec "$top/tools/with-display.sh" --screen 800x600x24 "$0" --on-display "${1:-$top/build/orvalet}"
+  exec "$top/tools/with-display.sh" --screen 800x600x24 "$0" --on-display "${1:-$top/build/zelk-orvalet}"
 fi
 launcher=$2
 
@@ -34,15 +34,15 @@ press() { xdotool windowfocus --sync "$1"; xdotool key "$2"; }
 
 game="$scratch/game"
 "$top/tools/stage-game.sh" "$top/build" "$game"
-cp "$launcher" "$game/orvalet"
+cp "$launcher" "$game/zelk-orvalet"
 
 # The first-run box as a desktop with an icon theme shows it (GNOME's, with Adwaita).
-XDG_CURRENT_DESKTOP=GNOME "$game/orvalet" 2>/dev/null &
+XDG_CURRENT_DESKTOP=GNOME "$game/zelk-orvalet" 2>/dev/null &
 box=$(window '^Orvalet V0.2.0$')
 shoot "$box" first-run-box-icon-theme
 kill %1; wait %1 2>/dev/null || true
 
-"$game/orvalet" 2>/dev/null &
+"$game/zelk-orvalet" 2>/dev/null &
 box=$(window '^Orvalet V0.2.0$')
 shoot "$box" first-run-box
 press "$box" Return

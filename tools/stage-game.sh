@@ -2,7 +2,7 @@
 # Lays out a game folder with the launcher and stand-ins for the game and minimizers.
 # Usage: stage-game.sh [--standin PROGRAM] [--launcher PROGRAM] BUILD_DIR GAME_DIR
 #   --standin   the stand-in to copy (default BUILD_DIR/standin), e.g. the bench's bench/stamp
-#   --launcher  the launcher to copy (default BUILD_DIR/orvalet), e.g. the release's
+#   --launcher  the launcher to copy (default BUILD_DIR/zelk-orvalet), e.g. the release's
 set -euo pipefail
 standin= launcher=
 while [ $# -gt 2 ]; do
@@ -14,9 +14,9 @@ while [ $# -gt 2 ]; do
   shift 2
 done
 build=$1 game=$2
-standin=${standin:-$build/standin} launcher=${launcher:-$build/orvalet}
+standin=${standin:-$build/standin} launcher=${launcher:-$build/zelk-orvalet}
 mkdir -p "$game/Orvalet"
-cp "$launcher" "$game/orvalet"
+cp "$launcher" "$game/zelk-orvalet"
 for name in VEVEDA.exe Orvalet/DATA_1.zlk Orvalet/DATA_2.zlk; do
   cp "$standin" "$game/$name"
   chmod +x "$game/$name"

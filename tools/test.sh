@@ -4,7 +4,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/install-deps.sh"
-# The Linux release first: the tests also run its orvalet.
+# The Linux release first: the tests also run its zelk-orvalet.
 "$top/tools/build-linux-release.sh"
 "$top/tools/build.sh" -DBUILD_TESTING=ON -DORVALET_RELEASE_DIR="$top/build/linux"
 # The Windows build and its tests, which run under Wine in the same CTest run.

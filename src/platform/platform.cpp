@@ -5,6 +5,12 @@
 
 #include <QPointer>
 
+#ifndef Q_OS_WIN
+#include "platform/nativepath.h"
+
+#include <QFile>
+#endif
+
 Platform::Platform(AppInfo info, MessageBoxes &messages, Programs &programs, Exit exit)
     : m_info(std::move(info)), m_messages(messages), m_programs(programs), m_exit(std::move(exit))
 {
@@ -32,7 +38,7 @@ void Platform::start(const QString &tail, QObject *context, std::function<void()
         return;
     const QPointer<QObject> alive(context);
     m_programs.start(
-        m_info.path(tail),
+        found(tail),
         [this, alive, running = std::move(running)] {
             if (alive && !m_ended)
                 guard(running);
@@ -45,7 +51,21 @@ void Platform::start(const QString &tail, QObject *context, std::function<void()
 
 std::optional<QString> Platform::checkStart(const QString &tail) const
 {
-    return m_programs.check(m_info.path(tail));
+    return m_programs.check(found(tail));
+}
+
+// Windows' file systems ignore letter case, and a game folder copied from one, or from a CD
+// (which Linux shows lower-cased), holds its names in any case: veveda.exe, ORVALET/DATA_2.ZLK.
+// Elsewhere they are looked up as Windows would look them up. The names found are the tail's
+// ASCII ones in another case, so they decode whole.
+QString Platform::found(const QString &tail) const
+{
+#ifdef Q_OS_WIN
+    return m_info.path(tail);
+#else
+    const QByteArray names = NativePath::matchCase(QFile::encodeName(m_info.directory), QFile::encodeName(tail.mid(1)));
+    return m_info.path(QLatin1Char('/') + QFile::decodeName(names));
+#endif
 }
 
 void Platform::end(int status)

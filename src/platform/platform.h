@@ -25,14 +25,16 @@ public:
     void message(MessageBoxes::Icon icon, const QString &title, const QString &text);
     // The same, with `reason` as a line under the text where there is one.
     void message(MessageBoxes::Icon icon, const QString &title, const QString &text, const QString &reason);
-    // Starts application directory + `tail`; then calls `running` once it runs, or `failed`
-    // with a line for the player on why it did not (empty where there is nothing to add).
+    // Starts application directory + `tail`, each of its names in whatever letter case the
+    // folder holds it (as on Windows, whose file systems ignore case); then calls `running`
+    // once it runs, or `failed` with a line for the player on why it did not (empty where
+    // there is nothing to add).
     // Either may come before start() returns, or later from the event loop; neither comes
     // once the launcher has ended or `context` is gone. Each runs under guard().
     void start(const QString &tail, QObject *context, std::function<void()> running,
                std::function<void(const QString &reason)> failed);
-    // Why application directory + `tail` cannot be started, as `failed` would say it; nothing
-    // where a start may succeed. Starts nothing.
+    // Why application directory + `tail`, found as start() finds it, cannot be started, as
+    // `failed` would say it; nothing where a start may succeed. Starts nothing.
     std::optional<QString> checkStart(const QString &tail) const;
     // Every window goes at once and the event loop stops; the caller returns right after.
     void end(int status);
@@ -44,6 +46,8 @@ public:
     void reportError(const PlatformError &error);
 
 private:
+    QString found(const QString &tail) const;
+
     AppInfo m_info;
     MessageBoxes &m_messages;
     Programs &m_programs;

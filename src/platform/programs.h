@@ -9,8 +9,8 @@ class Programs
 {
 public:
     using Running = std::function<void()>;
-    // `reason` is one line for the player on why the program did not start, or empty where
-    // "A file could not be found…" says it all (a missing file, one that is no program).
+    // `reason` is one line for the player on why the program did not start (a missing file is
+    // named), or empty where "A file could not be found…" says it all (one that is no program).
     using Failed = std::function<void(const QString &reason)>;
 
     virtual ~Programs() = default;

@@ -9,41 +9,17 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <algorithm>
-#include <dirent.h>
-
 namespace SettingPlace {
 
 namespace {
-bool sameIgnoringCase(const QByteArray &a, const QByteArray &b)
-{
-    return a.size() == b.size() && qstrnicmp(a.constData(), b.constData(), size_t(a.size())) == 0;
-}
-
-// The folder's own file as Windows finds it: the exact name first, then the entry that differs
-// from it only in letter case (a folder copied from a CD or a Windows machine, the old Windows
-// launcher's WINVER.ZLK); of several such, the first by its bytes, so it is always the same one.
-// Read from the folder's entries also where the exact name opens, so that on a drive that
-// ignores case (FAT) the save keeps the name the file has.
+// The folder's own file as Windows finds it (a folder copied from a CD or a Windows machine,
+// the old Windows launcher's WINVER.ZLK), so the choice is read and saved where it is.
 QString inItsLetterCase(const QString &path)
 {
     const QByteArray bytes = QFile::encodeName(path);
     const QByteArray name = bytes.mid(bytes.lastIndexOf('/') + 1);
-    DIR *dir = ::opendir(NativePath::folderOf(bytes).constData());
-    if (!dir)
-        return path;
-    QByteArray found;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray candidate(entry->d_name);
-        if (candidate == name) {
-            found.clear();
-            break;
-        }
-        if (sameIgnoringCase(candidate, name) && (found.isEmpty() || candidate < found))
-            found = candidate;
-    }
-    ::closedir(dir);
-    if (found.isEmpty())
+    const QByteArray found = NativePath::matchCase(NativePath::folderOf(bytes), name);
+    if (found == name)
         return path;
     return path.left(path.lastIndexOf(QLatin1Char('/')) + 1) + QFile::decodeName(found);
 }

@@ -13,6 +13,13 @@ namespace ApplicationFolder {
 // or entered; nothing is changed then.
 QString enter(const char *executable = "/proc/self/exe");
 
+#ifndef Q_OS_WIN
+// Makes `folder`, the game folder the player named, the working folder and returns the path
+// that reaches it from there ("."): the launcher then works in it as in its own. Throws
+// PlatformError when it cannot be entered; nothing is changed then.
+QString enterNamed(const QByteArray &folder);
+#endif
+
 // What tells the entered folder from every other, however it is reached; empty where the
 // system cannot say.
 QByteArray identity();

@@ -3,6 +3,8 @@
 #include "platform/nativepath.h"
 #include "platform/platformerror.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -40,6 +42,15 @@ QString enter(const char *executable)
 {
     if (::chdir(locate(executable).constData()) != 0)
         notFound(QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral(".");
+}
+
+QString enterNamed(const QByteArray &folder)
+{
+    if (::chdir(folder.constData()) != 0) {
+        throw PlatformError(QStringLiteral("The game folder %1 could not be entered: %2")
+                                .arg(QFile::decodeName(folder), QString::fromLocal8Bit(std::strerror(errno))));
+    }
     return QStringLiteral(".");
 }
 

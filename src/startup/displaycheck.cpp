@@ -16,7 +16,7 @@
 namespace DisplayCheck {
 
 namespace {
-constexpr char prefix[] = "orvalet: ";
+constexpr char prefix[] = "zelk-orvalet: ";
 
 struct Held
 {

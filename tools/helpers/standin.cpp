@@ -17,7 +17,8 @@ QByteArray gameDirectory(const char *self)
     if (slash < 0)
         return ".";
     dir.truncate(slash);
-    if (dir.endsWith("/Orvalet"))
+    // In whatever letter case the game folder holds it.
+    if (dir.toLower().endsWith("/orvalet"))
         dir.chop(int(sizeof("/Orvalet")) - 1);
     return dir;
 }

@@ -2,11 +2,23 @@
 
 #include "launch/programs/programfile.h"
 
+#include <QDir>
+
+namespace {
+// Named from the game folder on, where the path starts there: "Orvalet/DATA_2.zlk is missing."
+QString missing(const QString &path)
+{
+    return QStringLiteral("%1 is missing.").arg(QDir::toNativeSeparators(QDir::cleanPath(path)));
+}
+} // namespace
+
 void DetachedPrograms::start(const QString &path, Running running, Failed failed)
 {
     const ProgramFile::Info program = ProgramFile::inspect(path);
     switch (program.kind) {
     case ProgramFile::Kind::Missing:
+        failed(missing(path));
+        return;
     case ProgramFile::Kind::NotAFile:
     case ProgramFile::Kind::NotAProgram:
         failed(QString());
@@ -26,6 +38,7 @@ std::optional<QString> DetachedPrograms::check(const QString &path) const
     const ProgramFile::Info program = ProgramFile::inspect(path);
     switch (program.kind) {
     case ProgramFile::Kind::Missing:
+        return missing(path);
     case ProgramFile::Kind::NotAFile:
     case ProgramFile::Kind::NotAProgram:
         return QString();
