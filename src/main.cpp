@@ -18,8 +18,11 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -49,7 +52,11 @@ QIcon programIcon()
 //  3. The launcher-only variables, set before any other thread runs (the toolkit's own),
 //     since setenv may move the environment under another thread's getenv. The process keeps
 //     them and the programs it starts get the player's environment; on Windows, whose
-//     environment calls are locked, they are given back once the toolkit runs.
+//     environment calls are locked, they are given back once the toolkit runs. Then, still
+//     alone, the system's error texts translated once: a translation may load its character
+//     conversion through the dynamic loader, and a library that another thread loads (the
+//     accessibility bridge's libdbus) may translate in its constructor, each waiting for the
+//     other, before any window. Once loaded, the conversion stays.
 //  4. The toolkit, under the opening guard alone, so that only its own failure to open the
 //     display ends the launcher in one line, then the launcher's own face, before any text.
 //  5. The launcher's folder, or the game folder named, entered before anything reads or writes
@@ -89,6 +96,10 @@ int main(int argc, char *argv[])
         {"QT_QPA_FONTDIR", ":/fonts/licence"},
     };
     const QByteArrayList playerEnvironment = launcherOnly.playerEnvironment();
+#ifndef Q_OS_WIN
+    std::setlocale(LC_ALL, ""); // as the toolkit sets it
+    (void)std::strerror(ENOENT);
+#endif
     // 4.
     std::optional<DisplayCheck::OpeningGuard> opening(std::in_place);
     QApplication app(argc, argv);

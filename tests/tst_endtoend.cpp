@@ -850,6 +850,32 @@ private slots:
         return files;
     }
 
+    void aFirstRunInALocaleOfAnotherCharacterSetComesUp()
+    {
+        // No settings yet, so the first read fails and the system's reason is translated: in a
+        // Latin-1 locale that loads a character conversion through the loader, while another
+        // thread of the release (the accessibility bridge) loads libdbus, whose libgpg-error
+        // translates in its constructor; the preloaded shim holds that constructor a while.
+        const QString locales = m_scratch->filePath(QStringLiteral("locales"));
+        QVERIFY(QDir().mkpath(locales));
+        QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                                        QStringLiteral("ISO-8859-1"), locales + QStringLiteral("/de_DE.ISO-8859-1")});
+        QVERIFY2(QFile::exists(locales + QStringLiteral("/de_DE.ISO-8859-1/LC_CTYPE")),
+                 "localedef could not make a Latin-1 locale (package locales)");
+        m_env.insert(QStringLiteral("LOCPATH"), locales);
+        m_env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.ISO-8859-1"));
+        m_env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(SLOW_TEXTDOMAIN));
+        launch();
+        const QString welcome = m_x.window(QStringLiteral("^Orvalet V0\\.2\\.0$"));
+        QVERIFY2(!welcome.isEmpty(), "no welcome: the launcher hangs before its first window");
+        m_x.dismiss(welcome);
+        const QString selection = m_x.window(QStringLiteral("^Please select your version of windows$"));
+        QVERIFY(!selection.isEmpty());
+        m_x.click(selection, 159 + 47, 30 + 8); // Quit
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+    }
+
     void aReadOnlyGameFolderOnTheFirstRunLeavesAWayOut_data()
     {
         QTest::addColumn<QString>("folder");
