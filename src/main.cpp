@@ -103,7 +103,7 @@ int main(int argc, char *argv[])
 
     // 7.
     QtMessageBoxes messages;
-    DetachedPrograms programs(playerEnvironment);
+    DetachedPrograms programs(playerEnvironment, folder);
     int status = 0;
     bool ended = false;
     Platform platform(AppInfo::forDirectory(folder), messages, programs, [&](int code) {

@@ -86,7 +86,7 @@ private slots:
         place(program, standin(), true);
 
         int running = 0;
-        m_programs.start(program, [&] { ++running; }, [](const QString &) { QFAIL("the start failed"); });
+        m_programs.start(program, [&] { ++running; }, [](const QString &, Programs::Fault) { QFAIL("the start failed"); });
         QCOMPARE(running, 1);
 
         QTRY_VERIFY(logOf(game).startsWith(QStringLiteral("DATA_2.zlk ")));
@@ -118,7 +118,7 @@ private slots:
             QVERIFY(QDir().mkpath(program));
 
         std::optional<QString> reason;
-        m_programs.start(program, [] { QFAIL("reported running"); }, [&](const QString &why) { reason = why; });
+        m_programs.start(program, [] { QFAIL("reported running"); }, [&](const QString &why, Programs::Fault) { reason = why; });
         // At once, and with nothing to add to the message.
         QCOMPARE(reason, QString());
         QTest::qWait(200);

@@ -3,12 +3,12 @@
 #include "platform/appinfo.h"
 #include "desktop/messageboxes.h"
 #include "desktop/windowregistry.h"
+#include "launch/programs/programs.h"
 
 #include <functional>
 #include <optional>
 
 class PlatformError;
-class Programs;
 class QObject;
 
 class Platform
@@ -26,11 +26,13 @@ public:
     // The same, with `reason` as a line under the text where there is one.
     void message(MessageBoxes::Icon icon, const QString &title, const QString &text, const QString &reason);
     // Starts application directory + `tail`; then calls `running` once it runs, or `failed`
-    // with a line for the player on why it did not (empty where there is nothing to add).
-    // Either may come before start() returns, or later from the event loop; neither comes
-    // once the launcher has ended or `context` is gone. Each runs under guard().
+    // with a line for the player on why it did not (empty where there is nothing to add) and
+    // whose fault it is. Either may come before start() returns, or later from the event loop;
+    // neither comes once the launcher has ended or `context` is gone. Each runs under guard().
+    // `settingUp`, where given, comes first when Wine sets its prefix up before the start.
     void start(const QString &tail, QObject *context, std::function<void()> running,
-               std::function<void(const QString &reason)> failed);
+               std::function<void(const QString &reason, Programs::Fault fault)> failed,
+               std::function<void()> settingUp = {});
     // Why application directory + `tail` cannot be started, as `failed` would say it; nothing
     // where a start may succeed. Starts nothing.
     std::optional<QString> checkStart(const QString &tail) const;
