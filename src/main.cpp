@@ -64,6 +64,7 @@ int main(int argc, char *argv[])
     // 2.
     InheritedSignals::reset();
     // 3.
+    const QByteArray launcherPlatform = DisplayCheck::launcherPlatform(argc, argv);
     LauncherOnlyEnvironment launcherOnly{
         // Qt's own event loop rather than GLib's: its timers wake to the microsecond, not the
         // next millisecond, and it starts a little lighter.
@@ -73,6 +74,8 @@ int main(int argc, char *argv[])
         // The launcher brings its faces: Qt's font folder is one with no font in it (the
         // faces' licence alone), so nothing is scanned at start and nothing is missed.
         {"QT_QPA_FONTDIR", ":/fonts/licence"},
+        // X where the player's platform may be one the launcher's toolkit lacks.
+        {"QT_QPA_PLATFORM", launcherPlatform.isNull() ? nullptr : launcherPlatform.constData()},
     };
     const QByteArrayList playerEnvironment = launcherOnly.playerEnvironment();
     // 4.
