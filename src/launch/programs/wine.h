@@ -77,7 +77,7 @@ char notInWindowsPaths(const QByteArray &path);
 
 // The starts through Wine under way, each watched from the event loop until its `wine start`
 // has returned. A first start in a prefix Wine would set up has Wine set it up first
-// (`wineboot`), with no deadline but a generous one that never ends it.
+// (`wineboot`), under a limit of minutes past which the launcher stops waiting but never ends it.
 class WineStarts final : public QObject
 {
     Q_OBJECT

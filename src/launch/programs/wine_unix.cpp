@@ -331,7 +331,7 @@ QString withWhatWineSaid(const QString &sentence, const QString &said)
 }
 
 // One run of Wine (a `wine start`, or the set-up before it), from its spawn to its end, with
-// what it prints on standard error kept, up to a bound. Its life, and the time each step counts from:
+// what it prints on standard error kept, up to a bound. Its life:
 //   Running   spawned; it has until the limit, counted from the spawn.
 //   Ended     it returned, was ended by a signal, or met the limit; `ended` is told once. At the
 //             limit a run that may be ended is killed with its process group (reaped once it has
@@ -419,8 +419,12 @@ private:
     {
         if (m_errorOutput < 0)
             return;
-        delete m_printed;
-        m_printed = nullptr;
+        // Perhaps from its own signal: let go of the notifier before its descriptor, not at once.
+        if (m_printed) {
+            m_printed->setEnabled(false);
+            m_printed->deleteLater();
+            m_printed = nullptr;
+        }
         ::close(m_errorOutput);
         m_errorOutput = -1;
     }
@@ -429,7 +433,8 @@ private:
     {
         int status = 0;
         const pid_t result = ::waitpid(m_pid, &status, WNOHANG);
-        if (result == 0 || (result < 0 && errno == EINTR))
+        const int waitError = errno;
+        if (result == 0 || (result < 0 && waitError == EINTR))
             return;
         if (m_notifier)
             m_notifier->setEnabled(false);
@@ -440,7 +445,7 @@ private:
         readPrinted();
         closePrinted();
         if (result < 0)
-            tell({Outcome::How::Lost, 0, QString::fromLocal8Bit(std::strerror(errno)), Wine::tellingLine(m_said)});
+            tell({Outcome::How::Lost, 0, QString::fromLocal8Bit(std::strerror(waitError)), Wine::tellingLine(m_said)});
         else if (WIFEXITED(status))
             tell({Outcome::How::Returned, WEXITSTATUS(status), {}, Wine::tellingLine(m_said)});
         else
