@@ -363,7 +363,9 @@ private slots:
         launch(env);
         const qint64 clickedAt = clickYes();
         QVERIFY(clickedAt);
-        waitForEnd(180000);
+        // Past the 30 s a start is given, the set-up still under way: no box of the launcher's.
+        QVERIFY2(m_x->window(QStringLiteral("^Error$"), 35000).isEmpty(), "a box came while Wine set the prefix up");
+        waitForEnd(120000);
         QCOMPARE(m_launcher->exitCode(), 0);
         const QList<Start> s = starts();
         QCOMPARE(s.size(), 2);
