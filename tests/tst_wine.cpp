@@ -507,33 +507,39 @@ private slots:
     {
         QTest::addColumn<QByteArray>("stamp");    // the prefix's .update-timestamp; null: no prefix yet; "inf": wine.inf's time
         QTest::addColumn<QByteArray>("setUp");    // what Wine's set-up does (fakewine.sh)
+        QTest::addColumn<QByteArray>("start");    // what `wine start` does
         QTest::addColumn<QStringList>("reports"); // "setting up", "running" or the reason, "$P" for the prefix
         QTest::addColumn<bool>("started");        // `wine start` was run
         const QString settingUp = QStringLiteral("setting up"), running = QStringLiteral("running");
+        const QByteArray run("run");
         QTest::newRow("no prefix yet: Wine sets it up first, for longer than a start may take, then the start")
-            << QByteArray() << QByteArray("slow") << QStringList{settingUp, running} << true;
+            << QByteArray() << QByteArray("slow") << run << QStringList{settingUp, running} << true;
         QTest::newRow("a prefix an older Wine set up: brought up to date first")
-            << QByteArray("1\n") << QByteArray("run") << QStringList{settingUp, running} << true;
+            << QByteArray("1\n") << run << run << QStringList{settingUp, running} << true;
         QTest::newRow("a prefix set up by this Wine: started at once")
-            << QByteArray("inf") << QByteArray("fail") << QStringList{running} << true;
+            << QByteArray("inf") << QByteArray("fail") << run << QStringList{running} << true;
         QTest::newRow("a prefix whose updates the player turned off: started as it is")
-            << QByteArray("disable\n") << QByteArray("fail") << QStringList{running} << true;
+            << QByteArray("disable\n") << QByteArray("fail") << run << QStringList{running} << true;
         QTest::newRow("a set-up that fails: Wine's reason, and nothing started")
-            << QByteArray() << QByteArray("fail")
+            << QByteArray() << QByteArray("fail") << run
             << QStringList{settingUp, QStringLiteral("Wine could not set up its prefix $P (status 1): wine: chdir to $P : "
                                                      "No such file or directory")}
             << false;
         QTest::newRow("a set-up that outlasts the launcher's patience is left to finish, never ended")
-            << QByteArray() << QByteArray("hang")
+            << QByteArray() << QByteArray("hang") << run
             << QStringList{settingUp, QStringLiteral("Wine did not finish setting up its prefix $P within 0.02 minutes.")}
             << false;
+        QTest::newRow("a set-up Wine begins inside the start all the same: not ended at the start's limit")
+            << QByteArray("inf") << QByteArray("fail") << QByteArray("setup") << QStringList{settingUp, running} << true;
     }
     void aFirstStartHasWineSetThePrefixUpFirst()
     {
         QFETCH(QByteArray, stamp);
         QFETCH(QByteArray, setUp);
+        QFETCH(QByteArray, start);
         QFETCH(QStringList, reports);
         QFETCH(bool, started);
+        const bool setUpFirst = stamp.isNull() || stamp == "1\n";
         // An installed Wine, whose wine.inf tells the prefixes it has set up.
         const QString wine = m_dir->filePath(QStringLiteral("bin/wine"));
         writeScript(wine, "exec " FAKEWINE_SCRIPT " \"$@\"\n");
@@ -550,7 +556,7 @@ private slots:
         }
         const QString log = m_dir->filePath(QStringLiteral("wine.log"));
         WineStarts starts(launcherEnvironment({{"WINE", bytes(wine)}, {"WINEPREFIX", bytes(prefix)},
-                                               {"FAKEWINE_DOES", "run"}, {"FAKEWINE_BOOT_DOES", setUp},
+                                               {"FAKEWINE_DOES", start}, {"FAKEWINE_BOOT_DOES", setUp},
                                                {"FAKEWINE_LOG", bytes(log)}}),
                           bytes(m_game), 500, 1200);
         QStringList seen;
@@ -565,7 +571,7 @@ private slots:
         QCOMPARE(faults, QList<Programs::Fault>(started ? 0 : 1, Programs::Fault::Wine));
         QCOMPARE(QFile::exists(log), started);
         QFile boot(log + QStringLiteral(".boot"));
-        if (reports.first() != QLatin1String("setting up")) {
+        if (!setUpFirst) {
             QVERIFY2(!boot.exists(), "Wine was told to set up a prefix it would not");
             return;
         }

@@ -5,6 +5,8 @@
 #   fail     exits 3
 #   hang     never returns, as `wine start` behind one of Wine's own error boxes
 #   hangchild  the same after starting a program of its own, as a start held up part-way
+#   setup    sets the prefix up first (writes its .update-timestamp, as Wine does as it begins),
+#            taking a second, then exits 0
 # Run as `wineboot.exe --init`, it sets the prefix up instead: notes the call (and its pid) in
 # $FAKEWINE_LOG.boot and acts as $FAKEWINE_BOOT_DOES says:
 #   run (or unset)  writes the prefix's .update-timestamp, as Wine does, and exits 0
@@ -37,6 +39,7 @@ stdin=$(readlink /proc/$$/fd/0) stdout=$(readlink /proc/$$/fd/1) stderr=$(readli
 [ -n "${FAKEWINE_FLOOD-}" ] && head -c "$FAKEWINE_FLOOD" /dev/zero | tr '\0' x >&2
 case $FAKEWINE_DOES in
   fail) exit 3 ;;
+  setup) echo 2 >"$WINEPREFIX/.update-timestamp"; sleep 1 ;;
   hang) exec sleep 60 ;;
   hangchild)
     sleep 60 &

@@ -99,7 +99,8 @@ private:
     struct Prepared;
     // The command for the start, with the Wine it runs as an absolute path; or why there is none.
     std::optional<QString> prepare(const QString &path, bool bits32, Prepared &prepared) const;
-    void startPrepared(const Prepared &prepared, Programs::Running running, Programs::Failed failed);
+    void startPrepared(const Prepared &prepared, Programs::Running running, Programs::Failed failed,
+                       Programs::SettingUp settingUp);
 
     QByteArrayList m_environment;
     QByteArray m_gameFolder; // absolute

@@ -3,6 +3,7 @@
 #include "platform/nativepath.h"
 #include "launch/programs/spawn.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -330,9 +332,21 @@ QString withWhatWineSaid(const QString &sentence, const QString &said)
     return said.isEmpty() ? sentence + QLatin1Char('.') : sentence + QStringLiteral(": ") + said;
 }
 
+// Whether Wine has begun to set `prefix` up since `since` (CLOCK_REALTIME_COARSE, the clock of
+// file times): it writes the prefix's .update-timestamp as it begins.
+bool setUpBegunSince(const QByteArray &prefix, const timespec &since)
+{
+    struct stat s;
+    if (prefix.isEmpty() || ::stat((prefix + "/.update-timestamp").constData(), &s) != 0)
+        return false;
+    return s.st_mtim.tv_sec > since.tv_sec || (s.st_mtim.tv_sec == since.tv_sec && s.st_mtim.tv_nsec > since.tv_nsec);
+}
+
 // One run of Wine (a `wine start`, or the set-up before it), from its spawn to its end, with
 // what it prints on standard error kept, up to a bound. Its life:
 //   Running   spawned; it has until the limit, counted from the spawn.
+//   SettingUp a start in which Wine was found setting its prefix up at the limit after all: it
+//             has until the set-up's limit, counted from the spawn, and is never ended.
 //   Ended     it returned, was ended by a signal, or met the limit; `ended` is told once. At the
 //             limit a run that may be ended is killed with its process group (reaped once it has
 //             gone); one that may not, a set-up, is left to finish by itself.
@@ -346,6 +360,7 @@ public:
         int number = 0; // the status returned, or the signal
         QString error;  // Lost: why the run could not be waited for
         QString said;   // Wine's telling line, if any
+        bool settingUp = false; // TimedOut: while Wine set its prefix up
         bool succeeded() const { return how == How::Returned && number == 0; }
         // How a run that did not time out ended, for the player: "status 1".
         QString ending() const
@@ -356,10 +371,23 @@ public:
         }
     };
     using Ended = std::function<void(const Outcome &)>;
-
-    WineRun(pid_t pid, int errorOutput, int limitMs, bool endAtLimit, Ended ended, QObject *parent)
-        : QObject(parent), m_pid(pid), m_errorOutput(errorOutput), m_ended(std::move(ended))
+    // What the limit does to a run.
+    struct AtLimit
     {
+        int limitMs = 0;
+        bool end = false; // killed with its process group (a start), or left (a set-up)
+        // A start only: whether Wine has begun to set its prefix up in it all the same, which
+        // then gets `setUpLimitMs` in all and is never ended; `settingUp` is told of it.
+        std::function<bool()> setUpBegun;
+        int setUpLimitMs = 0;
+        std::function<void()> settingUp;
+    };
+
+    WineRun(pid_t pid, int errorOutput, AtLimit atLimit, Ended ended, QObject *parent)
+        : QObject(parent), m_pid(pid), m_errorOutput(errorOutput), m_atLimit(std::move(atLimit)),
+          m_ended(std::move(ended))
+    {
+        m_since.start();
         // A pidfd turns readable when the process ends; where the kernel has none, look now and then.
         m_pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
         if (m_pidfd >= 0) {
@@ -377,15 +405,25 @@ public:
         }
         m_limit = new QTimer(this);
         m_limit->setSingleShot(true);
-        connect(m_limit, &QTimer::timeout, this, [this, endAtLimit] {
+        connect(m_limit, &QTimer::timeout, this, [this] {
+            if (m_atLimit.end && m_atLimit.setUpBegun && m_atLimit.setUpBegun()) {
+                // A set-up the launcher could not foresee (a Wine of the player's own): ending the
+                // group now would end it half-way.
+                m_atLimit.end = false;
+                m_settingUp = true;
+                m_limit->start(int(qMax<qint64>(0, m_atLimit.setUpLimitMs - m_since.elapsed())));
+                if (m_atLimit.settingUp)
+                    m_atLimit.settingUp();
+                return;
+            }
             // The whole start, not `wine start` alone: what it has started so far in the group it
             // leads could still complete the start after the launcher said it did not.
-            if (endAtLimit)
+            if (m_atLimit.end)
                 ::kill(-m_pid, SIGKILL);
             readPrinted();
-            tell({Outcome::How::TimedOut, 0, {}, Wine::tellingLine(m_said)});
+            tell({Outcome::How::TimedOut, 0, {}, Wine::tellingLine(m_said), m_settingUp});
         });
-        m_limit->start(limitMs);
+        m_limit->start(m_atLimit.limitMs);
     }
     ~WineRun() override
     {
@@ -465,6 +503,9 @@ private:
     pid_t m_pid;
     int m_pidfd = -1;
     int m_errorOutput;
+    AtLimit m_atLimit;
+    QElapsedTimer m_since;
+    bool m_settingUp = false;
     QSocketNotifier *m_notifier = nullptr;
     QSocketNotifier *m_printed = nullptr;
     QTimer *m_poll = nullptr;
@@ -520,7 +561,7 @@ std::optional<QString> WineStarts::check(const QString &path, bool bits32) const
 
 namespace {
 // Spawns Wine quiet but for its standard error, which `run` keeps; 0 or the errno of the failure.
-int spawnWine(const QByteArrayList &argv, const Wine::Command &command, int limitMs, bool endAtLimit,
+int spawnWine(const QByteArrayList &argv, const Wine::Command &command, WineRun::AtLimit atLimit,
               WineRun::Ended ended, QObject *parent)
 {
     int printed[2];
@@ -540,8 +581,14 @@ int spawnWine(const QByteArrayList &argv, const Wine::Command &command, int limi
         ::close(printed[0]);
         return error;
     }
-    new WineRun(pid, printed[0], limitMs, endAtLimit, std::move(ended), parent);
+    new WineRun(pid, printed[0], std::move(atLimit), std::move(ended), parent);
     return 0;
+}
+
+QString setUpTooLong(const QString &prefix, int limitMs)
+{
+    return QStringLiteral("Wine did not finish setting up its prefix %1 within %2 minutes")
+        .arg(prefix, QString::number(limitMs / 60000.0));
 }
 
 QString couldNotRunWine(const QString &name, int error)
@@ -560,24 +607,25 @@ void WineStarts::start(const QString &path, bool bits32, Programs::Running runni
     }
     const QByteArray prefix = Wine::prefixIn(prepared->command.environment);
     if (!Wine::setsPrefixUp(prefix, prepared->command.argv.first())) {
-        startPrepared(*prepared, std::move(running), std::move(failed));
+        startPrepared(*prepared, std::move(running), std::move(failed), std::move(settingUp));
         return;
     }
     // Wine would set the prefix up inside `wine start`, where its deadline would end the set-up
     // half-way on a slow machine; so it is done first, on its own, and never ended.
     const QString shownPrefix = QFile::decodeName(prefix);
     const int limitMs = m_setUpLimitMs;
+    WineRun::AtLimit atLimit;
+    atLimit.limitMs = limitMs;
     const int error = spawnWine(
-        {prepared->command.argv.first(), "wineboot.exe", "--init"}, prepared->command, limitMs, false,
+        {prepared->command.argv.first(), "wineboot.exe", "--init"}, prepared->command, atLimit,
         [this, prepared, running, failed, shownPrefix, limitMs](const WineRun::Outcome &outcome) {
             using How = WineRun::Outcome::How;
             if (outcome.succeeded()) {
-                startPrepared(*prepared, running, failed);
+                startPrepared(*prepared, running, failed, {});
                 return;
             }
             const QString sentence = outcome.how == How::TimedOut
-                ? QStringLiteral("Wine did not finish setting up its prefix %1 within %2 minutes")
-                      .arg(shownPrefix, QString::number(limitMs / 60000.0))
+                ? setUpTooLong(shownPrefix, limitMs)
                 : QStringLiteral("Wine could not set up its prefix %1 (%2)").arg(shownPrefix, outcome.ending());
             failed(withWhatWineSaid(sentence, outcome.said), Programs::Fault::Wine);
         },
@@ -590,21 +638,32 @@ void WineStarts::start(const QString &path, bool bits32, Programs::Running runni
         settingUp();
 }
 
-void WineStarts::startPrepared(const Prepared &prepared, Programs::Running running, Programs::Failed failed)
+void WineStarts::startPrepared(const Prepared &prepared, Programs::Running running, Programs::Failed failed,
+                               Programs::SettingUp settingUp)
 {
     const QString name = prepared.name;
-    const int limitMs = m_limitMs;
+    const QByteArray prefix = Wine::prefixIn(prepared.command.environment);
+    const QString shownPrefix = QFile::decodeName(prefix);
+    timespec since;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &since);
+    WineRun::AtLimit atLimit;
+    atLimit.limitMs = m_limitMs;
+    atLimit.end = true;
+    atLimit.setUpBegun = [prefix, since] { return setUpBegunSince(prefix, since); };
+    atLimit.setUpLimitMs = m_setUpLimitMs;
+    atLimit.settingUp = std::move(settingUp);
+    const int limitMs = m_limitMs, setUpLimitMs = m_setUpLimitMs;
     const int error = spawnWine(
-        prepared.command.argv, prepared.command, limitMs, true,
-        [running, failed, name, limitMs](const WineRun::Outcome &outcome) {
+        prepared.command.argv, prepared.command, std::move(atLimit),
+        [running, failed, name, shownPrefix, limitMs, setUpLimitMs](const WineRun::Outcome &outcome) {
             using How = WineRun::Outcome::How;
             if (outcome.succeeded()) {
                 running();
                 return;
             }
-            const QString sentence = outcome.how == How::TimedOut
-                ? QStringLiteral("Wine did not start %1 within %2 seconds").arg(name, QString::number(limitMs / 1000.0))
-                : QStringLiteral("Wine could not start %1 (%2)").arg(name, outcome.ending());
+            const QString sentence = outcome.how != How::TimedOut ? QStringLiteral("Wine could not start %1 (%2)").arg(name, outcome.ending())
+                : outcome.settingUp ? setUpTooLong(shownPrefix, setUpLimitMs)
+                                    : QStringLiteral("Wine did not start %1 within %2 seconds").arg(name, QString::number(limitMs / 1000.0));
             failed(withWhatWineSaid(sentence, outcome.said), Programs::Fault::Wine);
         },
         this);
