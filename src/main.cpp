@@ -85,6 +85,7 @@ int main(int argc, char *argv[])
     // 2.
     InheritedSignals::reset();
     // 3.
+    const QByteArray launcherPlatform = DisplayCheck::launcherPlatform(argc, argv);
     LauncherOnlyEnvironment launcherOnly{
         // Qt's own event loop rather than GLib's: its timers wake to the microsecond, not the
         // next millisecond, and it starts a little lighter.
@@ -94,6 +95,8 @@ int main(int argc, char *argv[])
         // The launcher brings its faces: Qt's font folder is one with no font in it (the
         // faces' licence alone), so nothing is scanned at start and nothing is missed.
         {"QT_QPA_FONTDIR", ":/fonts/licence"},
+        // X where the player's platform may be one the launcher's toolkit lacks.
+        {"QT_QPA_PLATFORM", launcherPlatform.isNull() ? nullptr : launcherPlatform.constData()},
     };
     const QByteArrayList playerEnvironment = launcherOnly.playerEnvironment();
 #ifndef Q_OS_WIN
@@ -132,7 +135,7 @@ int main(int argc, char *argv[])
 
     // 7.
     QtMessageBoxes messages;
-    DetachedPrograms programs(playerEnvironment);
+    DetachedPrograms programs(playerEnvironment, folder);
     int status = 0;
     bool ended = false;
     Platform platform(AppInfo::forDirectory(folder), messages, programs, [&](int code) {

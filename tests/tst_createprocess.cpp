@@ -64,7 +64,7 @@ private:
         Outcome outcome;
         m_programs.start(
             path, [&outcome] { ++outcome.reports, outcome.running = true; },
-            [&outcome](const QString &reason) { ++outcome.reports, outcome.reason = reason; });
+            [&outcome](const QString &reason, Programs::Fault) { ++outcome.reports, outcome.reason = reason; });
         return outcome;
     }
     void place(const QString &path, const QByteArray &content)

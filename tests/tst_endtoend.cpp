@@ -301,6 +301,8 @@ private slots:
             << glib << std::optional<QByteArray>("0") << std::optional<QByteArray>("0");
         QTest::newRow("a variable the player set empty stays set and empty")
             << glib << std::optional<QByteArray>("") << std::optional<QByteArray>("");
+        QTest::newRow("a platform the launcher's toolkit lacks (sway's wayland): the launcher shows on X, the programs get it back")
+            << QStringLiteral("QT_QPA_PLATFORM") << std::optional<QByteArray>("wayland") << std::optional<QByteArray>("wayland");
         QTest::newRow("the desktop's start-up notice, which the launcher's window took, is not passed on")
             << QStringLiteral("DESKTOP_STARTUP_ID") << std::optional<QByteArray>("orvalet-test_TIME12345")
             << std::optional<QByteArray>();

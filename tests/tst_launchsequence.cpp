@@ -48,13 +48,17 @@ private slots:
 
     void eachStepCountsFromTheMomentItsProgramRuns_data()
     {
-        QTest::addColumn<bool>("later"); // starts report from the event loop, as through Wine
-        QTest::newRow("starts that report at once") << false;
-        QTest::newRow("starts that report later") << true;
+        QTest::addColumn<bool>("later");  // starts report from the event loop, as through Wine
+        QTest::addColumn<bool>("setsUp"); // Wine sets its prefix up first, as on a first start
+        QTest::newRow("starts that report at once") << false << false;
+        QTest::newRow("starts that report later") << true << false;
+        QTest::newRow("starts that report later, once Wine has set its prefix up: a line says so meanwhile")
+            << true << true;
     }
     void eachStepCountsFromTheMomentItsProgramRuns()
     {
         QFETCH(bool, later);
+        QFETCH(bool, setsUp);
         StepTimer *gameTimer = timer("Timer1");
         StepTimer *endTimer = timer("Timer2");
         for (StepTimer *each : {gameTimer, endTimer}) {
@@ -62,9 +66,13 @@ private slots:
             QVERIFY(!each->isActive());
         }
         t->programs.waiting = later;
+        t->programs.setsUp = setsUp;
 
         begin();
-        QCOMPARE(m_lines, QStringList{Expected::loadingWinNt});
+        QStringList shown{Expected::loadingWinNt};
+        if (setsUp)
+            shown << Expected::settingUpWine;
+        QCOMPARE(m_lines, shown);
         // Both programs are looked at before the first starts.
         QCOMPARE(t->programs.checked, (QStringList{t->minimizer(2), t->game()}));
         QCOMPARE(t->programs.started, QStringList{t->minimizer(2)});
@@ -106,18 +114,23 @@ private slots:
         QTest::addColumn<QString>("failing"); // "minimizer" or "game"
         QTest::addColumn<bool>("checked");    // the fault shows in the check before either starts
         QTest::addColumn<QStringList>("started");
+        QTest::addColumn<bool>("byWine"); // Wine ran and did not start it
         const QStringList none;
-        QTest::newRow("a minimizer that cannot start: nothing starts") << QStringLiteral("minimizer") << true << none;
+        QTest::newRow("a minimizer that cannot start: nothing starts") << QStringLiteral("minimizer") << true << none << false;
         QTest::newRow("a game that cannot start: the minimizer does not start either")
-            << QStringLiteral("game") << true << none;
+            << QStringLiteral("game") << true << none << false;
         QTest::newRow("a game gone once the minimizer runs: the failure at the game's step")
-            << QStringLiteral("game") << false << QStringList{QStringLiteral("minimizer")};
+            << QStringLiteral("game") << false << QStringList{QStringLiteral("minimizer")} << false;
+        QTest::newRow("a minimizer that Wine ran and did not start: the box names Wine, not a reinstall")
+            << QStringLiteral("minimizer") << false << none << true;
     }
     void aStartThatFailsEndsTheLaunchAfterOneMessage()
     {
         QFETCH(QString, failing);
         QFETCH(bool, checked);
         QFETCH(QStringList, started);
+        QFETCH(bool, byWine);
+        t->programs.failureFault = byWine ? Programs::Fault::Wine : Programs::Fault::Program;
         const bool gameFails = failing == QLatin1String("game");
         t->programs.failing << (gameFails ? t->game() : t->minimizer(2));
         t->programs.failureReason = QStringLiteral("why not");
@@ -131,7 +144,8 @@ private slots:
         if (gameFails && !checked)
             tick(timer("Timer1"));
 
-        QCOMPARE(t->messages.texts(), QStringList{Expected::fileNotFound + QStringLiteral("\nwhy not")});
+        QCOMPARE(t->messages.texts(),
+                 QStringList{(byWine ? Expected::wineFailed : Expected::fileNotFound) + QStringLiteral("\nwhy not")});
         QCOMPARE(t->messages.shown.first().title, QStringLiteral("Error"));
         QVERIFY(!timerRanDuringMessage);
         QCOMPARE(m_finished, QList<int>{1});

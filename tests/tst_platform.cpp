@@ -86,7 +86,7 @@ private slots:
         place(program, standin(), true);
 
         int running = 0;
-        m_programs.start(program, [&] { ++running; }, [](const QString &) { QFAIL("the start failed"); });
+        m_programs.start(program, [&] { ++running; }, [](const QString &, Programs::Fault) { QFAIL("the start failed"); });
         QCOMPARE(running, 1);
 
         QTRY_VERIFY(logOf(game).startsWith(QStringLiteral("DATA_2.zlk ")));
@@ -120,7 +120,8 @@ private slots:
             QVERIFY(QDir().mkpath(program));
 
         std::optional<QString> reason;
-        m_programs.start(program, [] { QFAIL("reported running"); }, [&](const QString &why) { reason = why; });
+        m_programs.start(program, [] { QFAIL("reported running"); },
+                         [&](const QString &why, Programs::Fault) { reason = why; });
         // At once, and with nothing to add to the message but the name of a missing file.
         const QString expected = named ? program + QStringLiteral(" is missing.") : QString();
         QCOMPARE(reason, expected);
@@ -172,7 +173,7 @@ private slots:
         const QString expected = m_dir->path() + QLatin1Char('/') + found;
         QCOMPARE(platform.checkStart(tail), std::nullopt);
         QCOMPARE(programs.checked, QStringList{expected});
-        platform.start(tail, this, [] {}, [](const QString &) {});
+        platform.start(tail, this, [] {}, [](const QString &, Programs::Fault) {});
         QCOMPARE(programs.started, QStringList{expected});
     }
 
@@ -269,6 +270,62 @@ private slots:
         QVERIFY(said.isEmpty());
 #else
         QCOMPARE(!said.isEmpty(), refused);
+#endif
+    }
+
+    void aPlatformTheToolkitMayLackFallsBackToX_data()
+    {
+        QTest::addColumn<QByteArray>("platform"); // QT_QPA_PLATFORM; null: unset
+        QTest::addColumn<QByteArray>("display");  // DISPLAY; null: unset
+        QTest::addColumn<QByteArrayList>("arguments");
+        QTest::addColumn<QByteArray>("launcher"); // the launcher's own; null: the player's as it is
+        const QByteArray x(":7");
+        QTest::newRow("wayland with an X display: wayland if it starts, else X")
+            << QByteArray("wayland") << x << QByteArrayList{} << QByteArray("wayland;xcb");
+        QTest::newRow("wayland-egl with an X display") << QByteArray("wayland-egl") << x << QByteArrayList{}
+                                                       << QByteArray("wayland-egl;xcb");
+        QTest::newRow("wayland alone: as it is, with no X to fall back to")
+            << QByteArray("wayland") << QByteArray() << QByteArrayList{} << QByteArray();
+        QTest::newRow("X among the player's platforms already") << QByteArray("wayland;xcb") << x << QByteArrayList{}
+                                                                  << QByteArray();
+        QTest::newRow("no platform named: the toolkit's own choice") << QByteArray() << x << QByteArrayList{}
+                                                                      << QByteArray();
+        QTest::newRow("a platform on the command line comes first")
+            << QByteArray("wayland") << x << QByteArrayList{"-platform", "wayland"} << QByteArray();
+    }
+    void aPlatformTheToolkitMayLackFallsBackToX()
+    {
+        QFETCH(QByteArray, platform);
+        QFETCH(QByteArray, display);
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(QByteArray, launcher);
+        const QByteArray platformBefore = qgetenv("QT_QPA_PLATFORM"), displayBefore = qgetenv("DISPLAY");
+        const bool displayWasSet = qEnvironmentVariableIsSet("DISPLAY");
+        const auto restore = qScopeGuard([&] {
+            qputenv("QT_QPA_PLATFORM", platformBefore);
+            if (displayWasSet)
+                qputenv("DISPLAY", displayBefore);
+            else
+                qunsetenv("DISPLAY");
+        });
+        for (const auto &[name, value] : {std::pair{"QT_QPA_PLATFORM", platform}, std::pair{"DISPLAY", display}}) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+        QByteArrayList argv{"orvalet"};
+        argv << arguments;
+        std::vector<char *> pointers;
+        for (QByteArray &each : argv)
+            pointers.push_back(each.data());
+        pointers.push_back(nullptr);
+        const QByteArray chosen = DisplayCheck::launcherPlatform(int(argv.size()), pointers.data());
+#ifdef Q_OS_WIN
+        QVERIFY(chosen.isNull());
+#else
+        QCOMPARE(chosen, launcher);
+        QCOMPARE(chosen.isNull(), launcher.isNull());
 #endif
     }
 

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QDateTime>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -92,13 +96,31 @@ class TestWine : public QObject
 private:
     std::optional<QTemporaryDir> m_dir;
     QString m_game;
+    QByteArray m_home;
+    QByteArrayList m_renamed; // folders place() renamed to a name that is not UTF-8
+
+    // `path` as it is after place() renamed its folders.
+    QByteArray renamed(QByteArray path) const
+    {
+        for (const QByteArray &folder : m_renamed) {
+            if (path.startsWith(folder + '/'))
+                path.insert(folder.size(), "\xe9");
+        }
+        return path;
+    }
 
     // A file under the scratch folder, "path=kind": an ELF program of either class, a script,
-    // a plain file, or a link ("link:TARGET").
+    // a plain file, or a link ("link:TARGET"); "folder=notutf8" renames a folder placed before
+    // to a name that is not UTF-8 (its own with a Latin-1 byte after it), see renamed().
     void place(const QString &entry)
     {
         const QString path = m_dir->filePath(entry.section(QLatin1Char('='), 0, 0));
         const QString kind = entry.section(QLatin1Char('='), 1);
+        if (kind == QLatin1String("notutf8")) {
+            QCOMPARE(::rename(bytes(path).constData(), (bytes(path) + "\xe9").constData()), 0);
+            m_renamed << bytes(path);
+            return;
+        }
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         if (kind.startsWith(QLatin1String("link:"))) {
             QVERIFY(QFile::link(kind.mid(5), path));
@@ -126,14 +148,28 @@ private:
 
 private slots:
     // Each test starts from a scratch folder holding an empty game folder whose name has
-    // blanks and letters outside ASCII.
+    // blanks and letters outside ASCII, and a home whose default prefix Wine has set up.
     void init()
     {
         m_dir.emplace();
         m_game = m_dir->path() + QStringLiteral("/Zelk MP \u00e4\u65e5");
         QVERIFY(QDir().mkpath(m_game + QStringLiteral("/Orvalet")));
+        m_home = qgetenv("HOME");
+        const QString home = m_dir->filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/.wine")));
+        QFile stamp(home + QStringLiteral("/.wine/.update-timestamp"));
+        QVERIFY(stamp.open(QIODevice::WriteOnly));
+        qputenv("HOME", bytes(home));
     }
-    void cleanup() { m_dir.reset(); }
+    void cleanup()
+    {
+        qputenv("HOME", m_home);
+        // Named back: QTemporaryDir cannot remove a folder whose name Qt cannot decode.
+        for (const QByteArray &folder : std::as_const(m_renamed))
+            ::rename((folder + "\xe9").constData(), folder.constData());
+        m_renamed.clear();
+        m_dir.reset();
+    }
 
     void theCommandIsWineStartMinimizedWithTheUnixPath_data()
     {
@@ -157,7 +193,7 @@ private slots:
         QFETCH(QByteArray, winedebug);
         const QByteArray program = bytes(m_game) + "/Orvalet/DATA_2.zlk";
 
-        const Wine::Command command = Wine::commandFor(program, environment);
+        const Wine::Command command = Wine::commandFor(program, bytes(m_game), environment);
 
         QCOMPARE(command.argv, (QByteArrayList{wine, "start", "/min", "/unix", program}));
         QCOMPARE(command.folder, bytes(m_game) + "/Orvalet");
@@ -192,7 +228,7 @@ private slots:
         QFETCH(QByteArray, folder);
         QFETCH(Entries, environment);
         QFETCH(Entries, locale);
-        const Wine::Command command = Wine::commandFor("/games/" + folder + "/VEVEDA.exe", environment);
+        const Wine::Command command = Wine::commandFor("/games/" + folder + "/VEVEDA.exe", "/games/" + folder, environment);
         QByteArrayList found;
         for (const QByteArray &entry : command.environment) {
             if (entry.startsWith("LC_") || entry.startsWith("LANG="))
@@ -206,7 +242,7 @@ private slots:
     void bothProgramsRunInThePrefixTheGameWasInstalledIn_data()
     {
         QTest::addColumn<QString>("installedIn"); // the prefix folder, under the scratch folder; empty: none
-        QTest::addColumn<QString>("program");     // under the game folder
+        QTest::addColumn<QString>("program");     // under the game folder; from "/": under the scratch folder
         QTest::addColumn<Entries>("environment");
         QTest::addColumn<QString>("expected");    // the WINEPREFIX entry, "$P" for the prefix; empty: none
         const Entries none;
@@ -216,6 +252,8 @@ private slots:
             << QStringLiteral("pfx") << QStringLiteral("VEVEDA.exe") << none << QStringLiteral("WINEPREFIX=$P");
         QTest::newRow("its minimizer finds the same prefix")
             << QStringLiteral("pfx") << QStringLiteral("Orvalet/DATA_1.zlk") << none << QStringLiteral("WINEPREFIX=$P");
+        QTest::newRow("a minimizer whose Orvalet/ is a link out of the prefix runs in the game's")
+            << QStringLiteral("pfx") << QStringLiteral("/elsewhere/Orvalet/DATA_1.zlk") << none << QStringLiteral("WINEPREFIX=$P");
         QTest::newRow("the player's WINEPREFIX comes first")
             << QStringLiteral("pfx") << QStringLiteral("VEVEDA.exe") << Entries{"WINEPREFIX=/home/p/.wine-zelk"}
             << QStringLiteral("WINEPREFIX=/home/p/.wine-zelk");
@@ -243,7 +281,10 @@ private slots:
             expected.replace(QStringLiteral("$P"), prefix);
         }
 
-        const Wine::Command command = Wine::commandFor(bytes(game + QLatin1Char('/') + program), environment);
+        // A program path from the root lies under the scratch folder, where a link out of the game
+        // folder leads.
+        const QString path = program.startsWith(QLatin1Char('/')) ? m_dir->path() + program : game + QLatin1Char('/') + program;
+        const Wine::Command command = Wine::commandFor(bytes(path), bytes(game), environment);
 
         const QByteArrayList prefixes = entriesOf(command.environment, "WINEPREFIX");
         QCOMPARE(prefixes, expected.isEmpty() ? QByteArrayList() : QByteArrayList{bytes(expected)});
@@ -316,6 +357,11 @@ private slots:
             << QStringList{"bin/my-wine=script"} << "bin/my-wine" << true;
         QTest::newRow("no Wine at all")
             << QStringList{} << "bin/wine" << false;
+        QTest::newRow("a 32-bit loader under a folder whose name is not UTF-8")
+            << QStringList{"opt/wine/bin/wine=elf32", "opt=notutf8"} << "opt/wine/bin/wine" << true;
+        QTest::newRow("a script in front of an installed Wine with its 32-bit part, under such a folder")
+            << QStringList{"opt/bin/wine=script", "opt/lib/wine/wine64=elf64", "opt/lib/wine/wine=elf32", "opt=notutf8"}
+            << "opt/bin/wine" << true;
     }
     void whetherAWineRuns32BitProgramsIsToldByItsLoaders()
     {
@@ -324,7 +370,7 @@ private slots:
         QFETCH(bool, runs32Bit);
         for (const QString &file : files)
             place(file);
-        QCOMPARE(Wine::runs32BitPrograms(bytes(m_dir->filePath(wine))), runs32Bit);
+        QCOMPARE(Wine::runs32BitPrograms(renamed(bytes(m_dir->filePath(wine)))), runs32Bit);
     }
 
     void aStartHasStartedOnceWineStartReturnsZero_data()
@@ -417,10 +463,10 @@ private slots:
                 ::kill(pid_t(earlier), SIGTERM);
         });
 
-        WineStarts starts(environment, 500);
+        WineStarts starts(environment, bytes(m_game), 500);
         QStringList reports;
         starts.start(m_game + QStringLiteral("/Probe.exe"), bits32, [&] { reports << QStringLiteral("running"); },
-                     [&](const QString &why) { reports << why; });
+                     [&](const QString &why, Programs::Fault) { reports << why; });
         ::close(stray);
         if (!prefix.isNull())
             QVERIFY2(reports.isEmpty(), "reported before wine start had returned");
@@ -443,7 +489,7 @@ private slots:
         QCOMPARE(fields.value("cwd"), QByteArrayList{bytes(m_game)});
         QCOMPARE(fields.value("stdin"), QByteArrayList{"/dev/null"});
         QCOMPARE(fields.value("stdout"), QByteArrayList{"/dev/null"});
-        QCOMPARE(fields.value("stderr"), QByteArrayList{"/dev/null"});
+        QVERIFY2(fields.value("stderr").value(0).startsWith("pipe:"), fields.value("stderr").value(0).constData());
         QCOMPARE(fields.value("inherited"), QByteArrayList{"none"});
         QCOMPARE(fields.value("WINEDEBUG"), QByteArrayList{"-all"});
         QCOMPARE(fields.value("WINEPREFIX"), QByteArrayList{prefix});
@@ -457,15 +503,185 @@ private slots:
         }
     }
 
+    void aFirstStartHasWineSetThePrefixUpFirst_data()
+    {
+        QTest::addColumn<QByteArray>("stamp");    // the prefix's .update-timestamp; null: no prefix yet; "inf": wine.inf's time
+        QTest::addColumn<QByteArray>("setUp");    // what Wine's set-up does (fakewine.sh)
+        QTest::addColumn<QByteArray>("start");    // what `wine start` does
+        QTest::addColumn<QStringList>("reports"); // "setting up", "running" or the reason, "$P" for the prefix
+        QTest::addColumn<bool>("started");        // `wine start` was run
+        const QString settingUp = QStringLiteral("setting up"), running = QStringLiteral("running");
+        const QByteArray run("run");
+        QTest::newRow("no prefix yet: Wine sets it up first, for longer than a start may take, then the start")
+            << QByteArray() << QByteArray("slow") << run << QStringList{settingUp, running} << true;
+        QTest::newRow("a prefix an older Wine set up: brought up to date first")
+            << QByteArray("1\n") << run << run << QStringList{settingUp, running} << true;
+        QTest::newRow("a prefix set up by this Wine: started at once")
+            << QByteArray("inf") << QByteArray("fail") << run << QStringList{running} << true;
+        QTest::newRow("a prefix whose updates the player turned off: started as it is")
+            << QByteArray("disable\n") << QByteArray("fail") << run << QStringList{running} << true;
+        QTest::newRow("a set-up that fails: Wine's reason, and nothing started")
+            << QByteArray() << QByteArray("fail") << run
+            << QStringList{settingUp, QStringLiteral("Wine could not set up its prefix $P (status 1): wine: chdir to $P : "
+                                                     "No such file or directory")}
+            << false;
+        QTest::newRow("a set-up that outlasts the launcher's patience is left to finish, never ended")
+            << QByteArray() << QByteArray("hang") << run
+            << QStringList{settingUp, QStringLiteral("Wine did not finish setting up its prefix $P within 0.02 minutes.")}
+            << false;
+        QTest::newRow("a set-up Wine begins inside the start all the same: not ended at the start's limit")
+            << QByteArray("inf") << QByteArray("fail") << QByteArray("setup") << QStringList{settingUp, running} << true;
+    }
+    void aFirstStartHasWineSetThePrefixUpFirst()
+    {
+        QFETCH(QByteArray, stamp);
+        QFETCH(QByteArray, setUp);
+        QFETCH(QByteArray, start);
+        QFETCH(QStringList, reports);
+        QFETCH(bool, started);
+        const bool setUpFirst = stamp.isNull() || stamp == "1\n";
+        // An installed Wine, whose wine.inf tells the prefixes it has set up.
+        const QString wine = m_dir->filePath(QStringLiteral("bin/wine"));
+        writeScript(wine, "exec " FAKEWINE_SCRIPT " \"$@\"\n");
+        place(QStringLiteral("share/wine/wine.inf=file"));
+        const QString prefix = m_dir->filePath(QStringLiteral("prefix"));
+        if (!stamp.isNull()) {
+            QVERIFY(QDir().mkpath(prefix));
+            QFile file(prefix + QStringLiteral("/.update-timestamp"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (stamp == "inf")
+                stamp = QByteArray::number(QFileInfo(m_dir->filePath(QStringLiteral("share/wine/wine.inf")))
+                                               .lastModified().toSecsSinceEpoch()) + '\n';
+            file.write(stamp);
+        }
+        const QString log = m_dir->filePath(QStringLiteral("wine.log"));
+        WineStarts starts(launcherEnvironment({{"WINE", bytes(wine)}, {"WINEPREFIX", bytes(prefix)},
+                                               {"FAKEWINE_DOES", start}, {"FAKEWINE_BOOT_DOES", setUp},
+                                               {"FAKEWINE_LOG", bytes(log)}}),
+                          bytes(m_game), 500, 1200);
+        QStringList seen;
+        QList<Programs::Fault> faults;
+        starts.start(m_game + QStringLiteral("/Probe.exe"), true, [&] { seen << QStringLiteral("running"); },
+                     [&](const QString &why, Programs::Fault fault) { seen << why, faults << fault; },
+                     [&] { seen << QStringLiteral("setting up"); });
+        reports.replaceInStrings(QStringLiteral("$P"), prefix);
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), reports.size(), 5000);
+        QTest::qWait(100);
+        QCOMPARE(seen, reports);
+        QCOMPARE(faults, QList<Programs::Fault>(started ? 0 : 1, Programs::Fault::Wine));
+        QCOMPARE(QFile::exists(log), started);
+        QFile boot(log + QStringLiteral(".boot"));
+        if (!setUpFirst) {
+            QVERIFY2(!boot.exists(), "Wine was told to set up a prefix it would not");
+            return;
+        }
+        QVERIFY(boot.open(QIODevice::ReadOnly));
+        const QByteArray call = boot.readAll();
+        QVERIFY2(call.contains("args=wineboot.exe --init WINEPREFIX=" + bytes(prefix) + '\n'), call.constData());
+        if (setUp == "hang") {
+            // Still setting up after the launcher gave up waiting; ended here by the test.
+            const QByteArray pid = call.mid(call.indexOf("pid=") + 4).split(' ').first();
+            QVERIFY(!hasEnded(pid));
+            ::kill(pid.toInt(), SIGKILL);
+            ::waitpid(pid.toInt(), nullptr, 0);
+        }
+    }
+
+    void whatWinePrintsGivesTheReason_data()
+    {
+        QTest::addColumn<QByteArray>("does");
+        QTest::addColumn<QByteArray>("says");  // on standard error
+        QTest::addColumn<int>("flood");        // bytes printed after it
+        QTest::addColumn<QString>("reason");
+        const QByteArray notices("wine: created the configuration directory '/p'\n"
+                                 "wine: configuration in L\"/p\" has been updated.\n");
+        QTest::newRow("Wine's first line of its own after its notices of a set-up")
+            << QByteArray("fail") << notices + "wine: '/p' is not owned by you\nwine: and then\n" << 0
+            << QStringLiteral("Wine could not start Probe.exe (status 3): wine: '/p' is not owned by you");
+        QTest::newRow("the last line where none is Wine's own")
+            << QByteArray("fail") << QByteArray("it looks like wine32 is missing\n  hint  \n\n") << 0
+            << QStringLiteral("Wine could not start Probe.exe (status 3): hint");
+        QTest::newRow("a flood after it neither holds Wine up nor fills the box")
+            << QByteArray("fail") << QByteArray("wine: could not load kernel32.dll, status c0000135\n") << 1024 * 1024
+            << QStringLiteral("Wine could not start Probe.exe (status 3): wine: could not load kernel32.dll, status c0000135");
+        QTest::newRow("a start past its limit, with what Wine had said by then")
+            << QByteArray("hang") << QByteArray("wine: waiting\n") << 0
+            << QStringLiteral("Wine did not start Probe.exe within 0.5 seconds: wine: waiting");
+        QTest::newRow("nothing said: the status alone")
+            << QByteArray("fail") << QByteArray() << 0 << QStringLiteral("Wine could not start Probe.exe (status 3).");
+    }
+    void whatWinePrintsGivesTheReason()
+    {
+        QFETCH(QByteArray, does);
+        QFETCH(QByteArray, says);
+        QFETCH(int, flood);
+        QFETCH(QString, reason);
+        WineStarts starts(launcherEnvironment({{"WINE", FAKEWINE_SCRIPT}, {"FAKEWINE_DOES", does},
+                                               {"FAKEWINE_SAYS", says}, {"FAKEWINE_FLOOD", flood ? QByteArray::number(flood) : QByteArray()},
+                                               {"FAKEWINE_LOG", bytes(m_dir->filePath(QStringLiteral("wine.log")))}}),
+                          bytes(m_game), 500);
+        std::optional<QString> failed;
+        std::optional<Programs::Fault> fault;
+        starts.start(m_game + QStringLiteral("/Probe.exe"), false, [] { QFAIL("reported running"); },
+                     [&](const QString &why, Programs::Fault whose) { failed = why, fault = whose; });
+        QTRY_VERIFY_WITH_TIMEOUT(failed, 5000);
+        QCOMPARE(*failed, reason);
+        QCOMPARE(fault, Programs::Fault::Wine);
+    }
+
+    void theRealWineSaysWhyItCannotRunInAPrefix_data()
+    {
+        QTest::addColumn<QString>("prefix");  // under the scratch folder
+        QTest::addColumn<QString>("reason");  // a pattern, "$P" for the prefix
+        QTest::newRow("a prefix in a folder that does not exist: the set-up says so")
+            << QStringLiteral("no/such/prefix")
+            << QStringLiteral("^Wine could not set up its prefix $P \\(status 1\\): wine: chdir to $P ?: No such file or directory$");
+        QTest::newRow("a prefix another user owns: Wine refuses it")
+            << QStringLiteral("theirs")
+            << QStringLiteral("^Wine could not start Probe\\.exe \\(status 1\\): wine: '$P' is not owned by you$");
+    }
+    void theRealWineSaysWhyItCannotRunInAPrefix()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, reason);
+        if (QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty())
+            QSKIP("no wine in PATH");
+        prefix = m_dir->filePath(prefix);
+        if (prefix.endsWith(QLatin1String("theirs"))) {
+            if (::geteuid() != 0)
+                QSKIP("needs root, to give the prefix to another user");
+            // Set up as far as the launcher can tell, so the start itself meets the refusal.
+            QVERIFY(QDir().mkpath(prefix));
+            QFile stamp(prefix + QStringLiteral("/.update-timestamp"));
+            QVERIFY(stamp.open(QIODevice::WriteOnly));
+            stamp.write("disable\n");
+            stamp.close();
+            QCOMPARE(::chown(bytes(prefix).constData(), 65534, 65534), 0);
+        }
+        // Every call of the real Wine under a hard limit.
+        const QString wine = m_dir->filePath(QStringLiteral("limited-wine"));
+        writeScript(wine, "exec timeout 20 wine \"$@\"\n");
+        WineStarts starts(launcherEnvironment({{"WINE", bytes(wine)}, {"WINEPREFIX", bytes(prefix)}, {"WINEDEBUG", {}},
+                                               {"WINEDLLOVERRIDES", "winemenubuilder.exe=d"}}),
+                          bytes(m_game));
+        std::optional<QString> failed;
+        starts.start(m_game + QStringLiteral("/Probe.exe"), false, [] { QFAIL("reported running"); },
+                     [&](const QString &why, Programs::Fault) { failed = why; });
+        QTRY_VERIFY_WITH_TIMEOUT(failed, 25000);
+        const QRegularExpression pattern(reason.replace(QStringLiteral("$P"), QRegularExpression::escape(prefix)));
+        QVERIFY2(pattern.match(*failed).hasMatch(), qPrintable(*failed));
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("no"))));
+    }
+
     void aStartThatCannotBeMadeSaysWhy()
     {
         // One entry longer than the system passes to a program: the spawn itself fails.
         const QByteArrayList environment = launcherEnvironment(
             {{"WINE", FAKEWINE_SCRIPT}, {"ORVALET_TEST_HUGE", QByteArray(200 * 1024, 'x')}});
         std::optional<QString> failed;
-        WineStarts starts(environment);
+        WineStarts starts(environment, bytes(m_game));
         starts.start(m_game + QStringLiteral("/Probe.exe"), false, [] { QFAIL("reported running"); },
-                     [&](const QString &why) { failed = why; });
+                     [&](const QString &why, Programs::Fault) { failed = why; });
         QCOMPARE(failed, QStringLiteral("Wine could not be run for Probe.exe (%1).")
                              .arg(QString::fromLocal8Bit(std::strerror(E2BIG))));
     }
@@ -475,12 +691,13 @@ private slots:
         const QString log = m_dir->path() + QStringLiteral("/wine.log");
         std::optional<QString> failed;
         WineStarts starts(launcherEnvironment({{"WINE", FAKEWINE_SCRIPT}, {"FAKEWINE_DOES", "fail"},
-                                               {"FAKEWINE_LOG", bytes(log)}}));
+                                               {"FAKEWINE_LOG", bytes(log)}}),
+                          bytes(m_game));
         // A relative path is made absolute; a name with `$(…)`, a quote and backticks stays a name.
         const QString folder = QStringLiteral("it's $(touch x) `q`");
         QVERIFY(QDir().mkpath(m_game + QLatin1Char('/') + folder));
         QVERIFY(QDir::setCurrent(m_game));
-        starts.start(folder + QStringLiteral("/DATA_2.zlk"), true, [] {}, [&](const QString &why) { failed = why; });
+        starts.start(folder + QStringLiteral("/DATA_2.zlk"), true, [] {}, [&](const QString &why, Programs::Fault) { failed = why; });
         QTRY_VERIFY(failed);
         QCOMPARE(readLog(log).value("arg"), (QByteArrayList{"start", "/min", "/unix",
                                                            bytes(m_game + QLatin1Char('/') + folder) + "/DATA_2.zlk"}));
@@ -498,6 +715,10 @@ private slots:
         QTest::newRow("angle brackets") << QStringLiteral("<Zelk MP>") << QStringLiteral("<");
         QTest::newRow("a bar") << QStringLiteral("Zelk|MP") << QStringLiteral("|");
         QTest::newRow("a backslash") << QStringLiteral("Zelk\\MP") << QStringLiteral("\\");
+        QTest::newRow("a tab, which Wine takes for an invalid name")
+            << QStringLiteral("Zelk\tMP") << QStringLiteral("a control character (code 9)");
+        QTest::newRow("character 1") << QStringLiteral("Zelk\x01MP") << QStringLiteral("a control character (code 1)");
+        QTest::newRow("character 31") << QStringLiteral("Zelk\x1fMP") << QStringLiteral("a control character (code 31)");
         QTest::newRow("a colon, which Wine passes on") << QStringLiteral("Zelk: MP") << QString();
         QTest::newRow("&, ^, %, = and ~, which Wine passes on") << QStringLiteral("Zelk & ^MP% =~") << QString();
     }
@@ -509,12 +730,13 @@ private slots:
         QVERIFY(QDir().mkpath(game));
         const QString log = m_dir->path() + QStringLiteral("/wine.log");
         WineStarts starts(launcherEnvironment({{"WINE", FAKEWINE_SCRIPT}, {"FAKEWINE_DOES", "run"},
-                                               {"FAKEWINE_LOG", bytes(log)}}));
+                                               {"FAKEWINE_LOG", bytes(log)}}),
+                          bytes(game));
         const QString program = game + QStringLiteral("/VEVEDA.exe");
         const std::optional<QString> checked = starts.check(program, true);
         std::optional<QString> failed;
         bool running = false;
-        starts.start(program, true, [&] { running = true; }, [&](const QString &why) { failed = why; });
+        starts.start(program, true, [&] { running = true; }, [&](const QString &why, Programs::Fault) { failed = why; });
         if (refused.isEmpty()) {
             QCOMPARE(checked, std::nullopt);
             QTRY_VERIFY(running);
@@ -533,9 +755,9 @@ private slots:
     void noWineIsSaidAtOnce()
     {
         std::optional<QString> failed;
-        WineStarts starts(launcherEnvironment({{"WINE", bytes(m_dir->path() + QStringLiteral("/no/wine"))}}));
+        WineStarts starts(launcherEnvironment({{"WINE", bytes(m_dir->path() + QStringLiteral("/no/wine"))}}), bytes(m_game));
         starts.start(m_game + QStringLiteral("/Probe.exe"), true, [] { QFAIL("reported running"); },
-                     [&](const QString &why) { failed = why; });
+                     [&](const QString &why, Programs::Fault) { failed = why; });
         QCOMPARE(failed, Expected::needsWine(QStringLiteral("Probe.exe")));
     }
 };

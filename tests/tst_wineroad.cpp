@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <unistd.h>
 #include <memory>
 #include <optional>
@@ -83,6 +84,8 @@ private:
     QString m_game;
     QString m_prefix;
     QString m_installedGame; // a game folder made inside the prefix, to remove
+    QString m_freshPrefix;   // a prefix made by a test's first start, to end and remove
+    QString m_minimizerLog;  // where the minimizer logs, where not in the game folder
     std::unique_ptr<QProcess> m_launcher;
     qint64 m_launcherEndedAt = 0;
 
@@ -100,8 +103,14 @@ private:
     QList<Start> starts() const
     {
         QList<Start> result;
-        QFile log(m_game + QStringLiteral("/standins.log"));
-        const QByteArray text = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        QByteArray text;
+        // A stand-in logs into the folder above its own as Wine has it: for a minimizer whose
+        // Orvalet/ is a link, above where the link leads.
+        for (const QString &path : {m_game + QStringLiteral("/standins.log"), m_minimizerLog}) {
+            QFile log(path);
+            if (!path.isEmpty() && log.open(QIODevice::ReadOnly))
+                text += log.readAll();
+        }
         for (const QByteArray &line : text.split('\n')) {
             const QList<QByteArray> f = line.split('\t');
             if (f.size() < 2)
@@ -113,6 +122,7 @@ private:
             }
             result << start;
         }
+        std::sort(result.begin(), result.end(), [](const Start &a, const Start &b) { return a.at() < b.at(); });
         return result;
     }
     // Starts the launcher in the game folder; `wrapper` runs it, e.g. in a namespace of its own.
@@ -139,10 +149,10 @@ private:
         m_x->click(prompt, 15 + 48, 15 + 9);
         return at;
     }
-    void waitForEnd()
+    void waitForEnd(int timeoutMs = 45000)
     {
         // The first start in a prefix may have Wine bring it up to date first.
-        QTRY_VERIFY_WITH_TIMEOUT(m_launcher->state() == QProcess::NotRunning, 45000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_launcher->state() == QProcess::NotRunning, timeoutMs);
         QCOMPARE(m_launcher->exitStatus(), QProcess::NormalExit);
     }
     // "Yes" clicked: the minimizer, then the game, then the end with status 0.
@@ -213,6 +223,14 @@ private slots:
         if (!m_installedGame.isEmpty())
             QDir(m_installedGame).removeRecursively();
         m_installedGame.clear();
+        if (!m_freshPrefix.isEmpty()) {
+            QProcessEnvironment fresh = m_env;
+            fresh.insert(QStringLiteral("WINEPREFIX"), m_freshPrefix);
+            wineserver(fresh, QStringLiteral("-k"));
+            QDir(m_freshPrefix).removeRecursively();
+        }
+        m_freshPrefix.clear();
+        m_minimizerLog.clear();
         m_launcher.reset();
         // By its bytes: QTemporaryDir cannot remove a folder whose name Qt cannot decode.
         QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), m_scratch->path()});
@@ -296,10 +314,23 @@ private slots:
         yesStartsBothThenEnds();
     }
 
-    void aGameInstalledInAPrefixRunsThere()
+    void aGameInstalledInAPrefixRunsThereWithItsMinimizer_data()
     {
+        QTest::addColumn<bool>("linkedOut"); // its Orvalet/ is a link to a folder outside the prefix
+        QTest::newRow("a game folder inside the prefix") << false;
+        QTest::newRow("its Orvalet/ a link out of the prefix: the minimizer runs in the game's prefix") << true;
+    }
+    void aGameInstalledInAPrefixRunsThereWithItsMinimizer()
+    {
+        QFETCH(bool, linkedOut);
         m_installedGame = m_prefix + QStringLiteral("/drive_c/Zelk MP \u00e4 %1").arg(QCoreApplication::applicationPid());
         stage(m_installedGame);
+        if (linkedOut) {
+            const QString outside = m_scratch->filePath(QStringLiteral("Orvalet"));
+            QVERIFY(QDir().rename(m_installedGame + QStringLiteral("/Orvalet"), outside));
+            QVERIFY(QFile::link(outside, m_installedGame + QStringLiteral("/Orvalet")));
+            m_minimizerLog = m_scratch->filePath(QStringLiteral("standins.log"));
+        }
         QProcessEnvironment env = m_env;
         env.remove(QStringLiteral("WINEPREFIX"));
         launch(env);
@@ -308,6 +339,46 @@ private slots:
         QCOMPARE(wineProcesses(QStringLiteral("DATA_2.zlk"), m_prefix).size(), 1);
         QCOMPARE(wineProcesses(QStringLiteral("VEVEDA.exe"), m_prefix).size(), 1);
         QVERIFY(!QFile::exists(m_scratch->filePath(QStringLiteral("home/.wine"))));
+    }
+
+    void aFirstStartInANewPrefixHasWineSetItUpFirstHoweverLongItTakes()
+    {
+        // A prefix not made yet, under the build folder as the run's own, and a Wine that takes
+        // a slow machine's time over the set-up: longer than a start is given.
+        m_freshPrefix = m_prefix + QStringLiteral("-first-start");
+        QDir(m_freshPrefix).removeRecursively();
+        const QString slowWine = m_scratch->filePath(QStringLiteral("slow-wine"));
+        QFile script(slowWine);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "[ -e \"$WINEPREFIX/system.reg\" ] || [ -e \"$WINEPREFIX/.update-timestamp\" ] || sleep 25\n"
+                     "exec timeout 240 wine \"$@\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("WINEPREFIX"), m_freshPrefix);
+        env.insert(QStringLiteral("WINE"), slowWine);
+        // The menu builder would write the prefix's programs into the desktop's menus.
+        env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("winemenubuilder.exe=d"));
+        launch(env);
+        const qint64 clickedAt = clickYes();
+        QVERIFY(clickedAt);
+        // Past the 30 s a start is given, the set-up still under way: no box of the launcher's.
+        QVERIFY2(m_x->window(QStringLiteral("^Error$"), 35000).isEmpty(), "a box came while Wine set the prefix up");
+        waitForEnd(120000);
+        QCOMPARE(m_launcher->exitCode(), 0);
+        const QList<Start> s = starts();
+        QCOMPARE(s.size(), 2);
+        QCOMPARE(s[0].program, QStringLiteral("DATA_2.zlk"));
+        QCOMPARE(s[1].program, QStringLiteral("VEVEDA.exe"));
+        QCOMPARE(s[1].fields.value(QStringLiteral("sees")), QStringLiteral("DATA_2.zlk"));
+        const qint64 toMinimizer = s[0].at() - clickedAt, toGame = s[1].at() - s[0].at();
+        qInfo("Yes -> minimizer %lld ms (with the set-up), minimizer -> game %lld ms", toMinimizer, toGame);
+        QVERIFY2(toMinimizer > 30000, qPrintable(QString::number(toMinimizer)));
+        // The game's step still counts from the minimizer running.
+        QVERIFY2(toGame >= 2000 && toGame < 4000, qPrintable(QString::number(toGame)));
+        QCOMPARE(wineProcesses(QStringLiteral("DATA_2.zlk"), m_freshPrefix).size(), 1);
+        QCOMPARE(wineProcesses(QStringLiteral("VEVEDA.exe"), m_freshPrefix).size(), 1);
     }
 
     void theLaunchWorksHoweverWineOrTheLauncherWasStarted_data()
@@ -351,11 +422,18 @@ private slots:
         endsWithTheErrorBox();
     }
 
+    void aGameFolderWhosePathWineCannotPassOnIsRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("a double quote, which no Windows path holds") << QStringLiteral("Zelk \"MP\"");
+        QTest::newRow("a tab, which Wine takes for an invalid name") << QStringLiteral("Zelk\tMP");
+    }
     void aGameFolderWhosePathWineCannotPassOnIsRefusedAtOnce()
     {
-        // No Windows path holds a double quote: Wine would show a box of its own for the start
-        // and keep it waiting its 30 s, the minimizer perhaps already running.
-        stage(m_scratch->filePath(QStringLiteral("Zelk \"MP\"")));
+        QFETCH(QString, folder);
+        // Wine would show a box of its own for the start and keep it waiting its 30 s, the
+        // minimizer perhaps already running.
+        stage(m_scratch->filePath(folder));
         launch(m_env);
         QVERIFY(clickYes());
         QVERIFY2(!m_x->window(QStringLiteral("^Error$"), 10000).isEmpty(), "the launcher's box did not come at once");

@@ -37,8 +37,9 @@ void LaunchSequence::begin(const QString &minimizer, const QString &loadingLine)
         }
         // The game's step counts from the moment the minimizer runs: through Wine that
         // can be a while after the start.
-        m_platform.start(minimizer, this, [this] { m_gameTimer->start(); },
-                         [this](const QString &reason) { fail(reason); });
+        m_platform.start(
+            minimizer, this, [this] { m_gameTimer->start(); },
+            [this](const QString &reason, Programs::Fault fault) { fail(reason, fault); }, [this] { settingUp(); });
     });
 }
 
@@ -50,18 +51,25 @@ void LaunchSequence::gameStep()
         emit cleared();
         emit printed(Texts::loadingGame);
         emit printed(Texts::happyFragging);
-        m_platform.start(game, this, [this] { m_endTimer->start(); },
-                         [this](const QString &reason) { fail(reason); });
+        m_platform.start(
+            game, this, [this] { m_endTimer->start(); },
+            [this](const QString &reason, Programs::Fault fault) { fail(reason, fault); }, [this] { settingUp(); });
     });
 }
 
-void LaunchSequence::fail(const QString &reason)
+void LaunchSequence::settingUp()
+{
+    // A line of its own, so the player knows why the minimizer is slow to come this once.
+    emit printed(Texts::settingUpWine);
+}
+
+void LaunchSequence::fail(const QString &reason, Programs::Fault fault)
 {
     // Stopped before the message: a modal box still lets timers tick.
     m_gameTimer->stop();
     m_endTimer->stop();
-    m_platform.message(MessageBoxes::Icon::Critical, Texts::errorTitle, Texts::fileNotFound + m_platform.info().contact,
-                       reason);
+    const QString &text = fault == Programs::Fault::Wine ? Texts::wineFailed : Texts::fileNotFound;
+    m_platform.message(MessageBoxes::Icon::Critical, Texts::errorTitle, text + m_platform.info().contact, reason);
     emit finished(1);
 }
 

@@ -2,6 +2,8 @@
 // The launch that "Yes" begins: the minimizer at once, the game 2 s after the minimizer runs,
 // and the end of the launcher 2 s after the game runs. Both programs are checked before
 // either starts; a start that fails after that ends the launch after one message.
+#include "platform/programs.h"
+
 #include <QObject>
 #include <QString>
 
@@ -34,7 +36,8 @@ signals:
 private:
     void gameStep();
     void endStep();
-    void fail(const QString &reason);
+    void fail(const QString &reason, Programs::Fault fault = Programs::Fault::Program);
+    void settingUp();
 
     Platform &m_platform;
     StepTimer *m_gameTimer;

@@ -32,7 +32,8 @@ void Platform::message(MessageBoxes::Icon icon, const QString &title, const QStr
 }
 
 void Platform::start(const QString &tail, QObject *context, std::function<void()> running,
-                     std::function<void(const QString &reason)> failed)
+                     std::function<void(const QString &reason, Programs::Fault fault)> failed,
+                     std::function<void()> settingUp)
 {
     if (m_ended)
         return;
@@ -43,9 +44,13 @@ void Platform::start(const QString &tail, QObject *context, std::function<void()
             if (alive && !m_ended)
                 guard(running);
         },
-        [this, alive, failed = std::move(failed)](const QString &reason) {
+        [this, alive, failed = std::move(failed)](const QString &reason, Programs::Fault fault) {
             if (alive && !m_ended)
-                guard([&] { failed(reason); });
+                guard([&] { failed(reason, fault); });
+        },
+        [this, alive, settingUp = std::move(settingUp)] {
+            if (settingUp && alive && !m_ended)
+                guard(settingUp);
         });
 }
 

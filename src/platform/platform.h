@@ -1,14 +1,14 @@
 #pragma once
 // The one door through which the windows reach the desktop, so tests can stand in for each service.
-#include "platform/appinfo.h"
 #include "desktop/messageboxes.h"
 #include "desktop/windowregistry.h"
+#include "platform/appinfo.h"
+#include "platform/programs.h"
 
 #include <functional>
 #include <optional>
 
 class PlatformError;
-class Programs;
 class QObject;
 
 class Platform
@@ -28,11 +28,13 @@ public:
     // Starts application directory + `tail`, each of its names in whatever letter case the
     // folder holds it (as on Windows, whose file systems ignore case); then calls `running`
     // once it runs, or `failed` with a line for the player on why it did not (empty where
-    // there is nothing to add).
+    // there is nothing to add) and whose fault it is.
     // Either may come before start() returns, or later from the event loop; neither comes
     // once the launcher has ended or `context` is gone. Each runs under guard().
+    // `settingUp`, where given, comes first when Wine sets its prefix up before the start.
     void start(const QString &tail, QObject *context, std::function<void()> running,
-               std::function<void(const QString &reason)> failed);
+               std::function<void(const QString &reason, Programs::Fault fault)> failed,
+               std::function<void()> settingUp = {});
     // Why application directory + `tail`, found as start() finds it, cannot be started, as
     // `failed` would say it; nothing where a start may succeed. Starts nothing.
     std::optional<QString> checkStart(const QString &tail) const;

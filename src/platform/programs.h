@@ -9,16 +9,22 @@ class Programs
 {
 public:
     using Running = std::function<void()>;
+    // Whose fault a failed start is: the program's (a missing file, one that is no program, one
+    // the system or the Wine found cannot run), or Wine's own, which ran and did not start it.
+    enum class Fault { Program, Wine };
     // `reason` is one line for the player on why the program did not start (a missing file is
     // named), or empty where "A file could not be found…" says it all (one that is no program).
-    using Failed = std::function<void(const QString &reason)>;
+    using Failed = std::function<void(const QString &reason, Fault fault)>;
+    // Wine sets its prefix up before the start, which may take minutes; the start's report follows.
+    using SettingUp = std::function<void()>;
 
     virtual ~Programs() = default;
     // Starts the program at `path` with no arguments and never waits for it to end. One of
     // the two reports follows: at once, before start() returns, for a program the system
     // starts itself, or later from the event loop where a starter such as Wine must finish
     // first. The GUI thread never blocks meanwhile.
-    virtual void start(const QString &path, Running running, Failed failed) = 0;
+    // `settingUp`, where given, is told when a first start has Wine set its prefix up first.
+    virtual void start(const QString &path, Running running, Failed failed, SettingUp settingUp = {}) = 0;
     // What start() would report at once for the program at `path`, as its `reason`; nothing
     // where the start may succeed. Starts nothing.
     virtual std::optional<QString> check(const QString &path) const = 0;

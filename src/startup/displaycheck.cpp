@@ -112,6 +112,28 @@ QByteArray missing(int argc, char **argv)
 #endif
 }
 
+QByteArray launcherPlatform(int argc, char **argv)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return {};
+    }
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return {};
+    for (const QByteArray &each : platform.split(';')) {
+        if (each.split(':').first().trimmed() == "xcb")
+            return {};
+    }
+    return platform + ";xcb";
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return {};
+#endif
+}
+
 // Only where a display is named by the environment; elsewhere the toolkit's own report stands.
 OpeningGuard::OpeningGuard()
 {

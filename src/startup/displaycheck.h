@@ -9,6 +9,12 @@ namespace DisplayCheck {
 // line that says why the launcher cannot show its windows.
 QByteArray missing(int argc, char **argv);
 
+// What QT_QPA_PLATFORM the launcher itself runs with, or null to leave it as it is. A desktop may
+// name a platform the launcher's toolkit does not have (sway and other Wayland desktops export
+// "wayland", which the release has no plugin for); where an X display is there too, the launcher
+// falls back to X: the player's platforms first, then "xcb", the first that starts wins.
+QByteArray launcherPlatform(int argc, char **argv);
+
 // While it lives, a toolkit that cannot start ends the launcher with status 1 and one line on
 // standard error: a display that is named but cannot be opened, or a platform plugin that
 // will not load, with the library it misses. What the toolkit says meanwhile is held back and passed on

@@ -11,6 +11,8 @@ extern char **environ;
 LauncherOnlyEnvironment::LauncherOnlyEnvironment(std::initializer_list<Variable> variables)
 {
     for (const Variable &variable : variables) {
+        if (!variable.second)
+            continue;
         m_saved.push_back({variable.first, qEnvironmentVariableIsSet(variable.first),
                            qgetenv(variable.first)});
         qputenv(variable.first, variable.second);

@@ -12,7 +12,7 @@
 class LauncherOnlyEnvironment
 {
 public:
-    using Variable = std::pair<const char *, const char *>; // name, value for the launcher
+    using Variable = std::pair<const char *, const char *>; // name, value for the launcher (null: left as it is)
 
     explicit LauncherOnlyEnvironment(std::initializer_list<Variable> variables);
     LauncherOnlyEnvironment(const LauncherOnlyEnvironment &) = delete;

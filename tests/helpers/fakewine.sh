@@ -1,9 +1,28 @@
 #!/bin/sh
-# Stands in for Wine: notes in $FAKEWINE_LOG how it was run, then acts as $FAKEWINE_DOES says:
+# Stands in for Wine: notes in $FAKEWINE_LOG how it was run, prints $FAKEWINE_SAYS (and
+# $FAKEWINE_FLOOD bytes after it) on standard error, then acts as $FAKEWINE_DOES says:
 #   run      exits 0, as `wine start` once the program has started
 #   fail     exits 3
 #   hang     never returns, as `wine start` behind one of Wine's own error boxes
 #   hangchild  the same after starting a program of its own, as a start held up part-way
+#   setup    sets the prefix up first (writes its .update-timestamp, as Wine does as it begins),
+#            taking a second, then exits 0
+# Run as `wineboot.exe --init`, it sets the prefix up instead: notes the call (and its pid) in
+# $FAKEWINE_LOG.boot and acts as $FAKEWINE_BOOT_DOES says:
+#   run (or unset)  writes the prefix's .update-timestamp, as Wine does, and exits 0
+#   slow     the same after a second, as on a slow machine
+#   fail     says why on standard error, as Wine does, and exits 1
+#   hang     never returns
+if [ "${1-}" = wineboot.exe ]; then
+  echo "boot pid=$$ args=$* WINEPREFIX=${WINEPREFIX-<unset>}" >>"$FAKEWINE_LOG.boot"
+  case ${FAKEWINE_BOOT_DOES-run} in
+    fail) echo "wine: chdir to $WINEPREFIX : No such file or directory" >&2; exit 1 ;;
+    hang) exec sleep 60 ;;
+    slow) sleep 1 ;;
+  esac
+  mkdir -p "$WINEPREFIX" && echo 1 >"$WINEPREFIX/.update-timestamp"
+  exit 0
+fi
 stdin=$(readlink /proc/$$/fd/0) stdout=$(readlink /proc/$$/fd/1) stderr=$(readlink /proc/$$/fd/2)
 {
   echo "pid=$$"
@@ -16,8 +35,11 @@ stdin=$(readlink /proc/$$/fd/0) stdout=$(readlink /proc/$$/fd/1) stderr=$(readli
   echo "stderr=$stderr"
   [ -e "/proc/$$/fd/$FAKEWINE_CHECK_FD" ] && echo "inherited=$FAKEWINE_CHECK_FD" || echo "inherited=none"
 } >"$FAKEWINE_LOG"
+[ -n "${FAKEWINE_SAYS-}" ] && printf '%s' "$FAKEWINE_SAYS" >&2
+[ -n "${FAKEWINE_FLOOD-}" ] && head -c "$FAKEWINE_FLOOD" /dev/zero | tr '\0' x >&2
 case $FAKEWINE_DOES in
   fail) exit 3 ;;
+  setup) echo 2 >"$WINEPREFIX/.update-timestamp"; sleep 1 ;;
   hang) exec sleep 60 ;;
   hangchild)
     sleep 60 &

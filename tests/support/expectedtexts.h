@@ -22,6 +22,9 @@ inline const QString win9xWarning = QStringLiteral(
 inline const QString contact = QStringLiteral("orvalet-support@example.org");
 inline const QString fileNotFound =
     QStringLiteral("A file could not be found. Please reinstall the program or contact ") + contact;
+// The same where Wine ran and did not start the program.
+inline const QString wineFailed =
+    QStringLiteral("Wine could not start the program. Please check your Wine or contact ") + contact;
 
 // The line a failed start through Wine adds to it.
 inline QString needsWine(const QString &program)
@@ -42,6 +45,7 @@ inline const QString loadingWin9x = QStringLiteral("Loading Zelk Minimizer for w
 inline const QString loadingWinNt = QStringLiteral("Loading Zelk Minimizer for win 2000/NT/XP");
 inline const QString loadingGame = QStringLiteral("Loading Zelk MP");
 inline const QString happyFragging = QStringLiteral("Happy fragging!");
+inline const QString settingUpWine = QStringLiteral("Setting up Wine for the first start; this may take a minute");
 
 inline QString promptCaption(const QString &version)
 {

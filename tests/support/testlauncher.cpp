@@ -26,14 +26,16 @@ QStringList RecordingMessageBoxes::texts() const
     return result;
 }
 
-void RecordingPrograms::start(const QString &path, Running running, Failed failed)
+void RecordingPrograms::start(const QString &path, Running running, Failed failed, SettingUp settingUp)
 {
+    if (std::exchange(setsUp, false) && settingUp)
+        settingUp();
     std::function<void()> report;
     if (failing.contains(path)) {
-        report = [running, failed, reason = failureReason, after = failsAfterRunning] {
+        report = [running, failed, reason = failureReason, fault = failureFault, after = failsAfterRunning] {
             if (after)
                 running();
-            failed(reason);
+            failed(reason, fault);
         };
     } else {
         started << path;

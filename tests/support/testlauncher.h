@@ -40,7 +40,7 @@ public:
 class RecordingPrograms final : public Programs
 {
 public:
-    void start(const QString &path, Running running, Failed failed) override;
+    void start(const QString &path, Running running, Failed failed, SettingUp settingUp = {}) override;
     std::optional<QString> check(const QString &path) const override;
     // Reports the starts held back by `waiting`, in order.
     void finishStarts();
@@ -49,6 +49,8 @@ public:
     mutable QStringList checked; // paths checked before a start, in order
     QSet<QString> failing; // paths whose start fails
     QString failureReason; // the line a failing start gives for the player
+    Fault failureFault = Fault::Program; // whose fault a failing start says it is
+    bool setsUp = false; // the next start first has Wine set its prefix up, as a first start may
     // A failing start's fault shows in the check before it too, as a missing file's does; not
     // one that only the start meets (a file gone since, a program that dies in Wine).
     bool failsCheck = true;

@@ -12,23 +12,23 @@ QString missing(const QString &path)
 }
 } // namespace
 
-void DetachedPrograms::start(const QString &path, Running running, Failed failed)
+void DetachedPrograms::start(const QString &path, Running running, Failed failed, SettingUp settingUp)
 {
     const ProgramFile::Info program = ProgramFile::inspect(path);
     switch (program.kind) {
     case ProgramFile::Kind::Missing:
-        failed(missing(path));
+        failed(missing(path), Fault::Program);
         return;
     case ProgramFile::Kind::NotAFile:
     case ProgramFile::Kind::NotAProgram:
-        failed(QString());
+        failed(QString(), Fault::Program);
         return;
     case ProgramFile::Kind::Native:
         startNative(path, std::move(running), std::move(failed));
         return;
     case ProgramFile::Kind::Windows:
         startWindowsProgram(path, program.machine == ProgramFile::Machine::X86, std::move(running),
-                            std::move(failed));
+                            std::move(failed), std::move(settingUp));
         return;
     }
 }

@@ -14,16 +14,17 @@ class DetachedPrograms final : public Programs
 {
 public:
     // `environment` (NAME=value entries) is what the programs start with on POSIX systems;
-    // on Windows they inherit the launcher's own.
-    explicit DetachedPrograms(QByteArrayList environment);
+    // on Windows they inherit the launcher's own. `gameFolder` is the folder the game lies in,
+    // from which Wine's prefix is chosen for every program.
+    explicit DetachedPrograms(QByteArrayList environment, const QString &gameFolder = QStringLiteral("."));
     ~DetachedPrograms() override;
-    void start(const QString &path, Running running, Failed failed) override;
+    void start(const QString &path, Running running, Failed failed, SettingUp settingUp = {}) override;
     std::optional<QString> check(const QString &path) const override;
 
 private:
-    // Each system's own half: programs_unix.cpp, programs_win.cpp.
+    // Each system's own half: detachedprograms_unix.cpp, detachedprograms_win.cpp.
     void startNative(const QString &path, Running running, Failed failed);
-    void startWindowsProgram(const QString &path, bool bits32, Running running, Failed failed);
+    void startWindowsProgram(const QString &path, bool bits32, Running running, Failed failed, SettingUp settingUp);
     std::optional<QString> checkWindowsProgram(const QString &path, bool bits32) const;
 
 #ifndef Q_OS_WIN

@@ -6,8 +6,9 @@
 
 #include <QFile>
 
-DetachedPrograms::DetachedPrograms(QByteArrayList environment)
-    : m_environment(environment), m_wine(std::make_unique<WineStarts>(std::move(environment)))
+DetachedPrograms::DetachedPrograms(QByteArrayList environment, const QString &gameFolder)
+    : m_environment(environment),
+      m_wine(std::make_unique<WineStarts>(std::move(environment), QFile::encodeName(gameFolder)))
 {
 }
 DetachedPrograms::~DetachedPrograms() = default;
@@ -24,12 +25,13 @@ void DetachedPrograms::startNative(const QString &path, Running running, Failed 
     if (!program.isEmpty() && spawnDetached(request, &pid) == 0)
         running();
     else
-        failed(QString());
+        failed(QString(), Fault::Program);
 }
 
-void DetachedPrograms::startWindowsProgram(const QString &path, bool bits32, Running running, Failed failed)
+void DetachedPrograms::startWindowsProgram(const QString &path, bool bits32, Running running, Failed failed,
+                                           SettingUp settingUp)
 {
-    m_wine->start(path, bits32, std::move(running), std::move(failed));
+    m_wine->start(path, bits32, std::move(running), std::move(failed), std::move(settingUp));
 }
 
 std::optional<QString> DetachedPrograms::checkWindowsProgram(const QString &path, bool bits32) const

@@ -5,12 +5,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-DetachedPrograms::DetachedPrograms(QByteArrayList) {}
+DetachedPrograms::DetachedPrograms(QByteArrayList, const QString &) {}
 DetachedPrograms::~DetachedPrograms() = default;
 
 void DetachedPrograms::startNative(const QString &, Running, Failed failed)
 {
-    failed(QString()); // never on Windows: no run bit, no #! there
+    failed(QString(), Fault::Program); // never on Windows: no run bit, no #! there
 }
 
 // The system's own refusal, if any, is known only from the start itself.
@@ -21,7 +21,7 @@ std::optional<QString> DetachedPrograms::checkWindowsProgram(const QString &, bo
 
 // CreateProcessW itself rather than QProcess::startDetached: it is the documented road for
 // the window state, and it gives the system's own reason when a start fails.
-void DetachedPrograms::startWindowsProgram(const QString &path, bool, Running running, Failed failed)
+void DetachedPrograms::startWindowsProgram(const QString &path, bool, Running running, Failed failed, SettingUp)
 {
     const QFileInfo file(path);
     const CreateProcessStart::Result result = CreateProcessStart::startMinimized(
@@ -33,5 +33,6 @@ void DetachedPrograms::startWindowsProgram(const QString &path, bool, Running ru
     }
     failed(QStringLiteral("%1 could not be started: %2 (error %3).")
                .arg(file.fileName(), QString::fromStdWString(result.message))
-               .arg(result.error));
+               .arg(result.error),
+           Fault::Program);
 }

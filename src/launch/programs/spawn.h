@@ -10,6 +10,7 @@ struct SpawnRequest
     QByteArrayList argv;        // argv[0] is the program
     QByteArray folder;          // the working folder
     bool quiet = false;         // standard input and output on /dev/null, no other descriptor inherited
+    int errorOutput = -1;       // with `quiet`: standard error onto this descriptor, else /dev/null too
     const QByteArrayList *environment = nullptr; // NAME=value entries; null: the launcher's own
 };
 

@@ -31,7 +31,7 @@ int spawnDetached(const SpawnRequest &request, pid_t *pid)
     if (request.quiet) {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawn_file_actions_adddup2(&actions, request.errorOutput >= 0 ? request.errorOutput : 1, 2);
         posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     }
     posix_spawnattr_t attributes;

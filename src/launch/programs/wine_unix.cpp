@@ -3,6 +3,7 @@
 #include "platform/nativepath.h"
 #include "launch/programs/spawn.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -11,7 +12,10 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -80,7 +84,7 @@ QByteArray prefixOf(const QByteArray &folder)
     }
 }
 
-Command commandFor(const QByteArray &program, const QByteArrayList &environment)
+Command commandFor(const QByteArray &program, const QByteArray &gameFolder, const QByteArrayList &environment)
 {
     Command command;
     command.folder = NativePath::folderOf(program);
@@ -91,8 +95,9 @@ Command commandFor(const QByteArray &program, const QByteArrayList &environment)
     if (valueOf(environment, "WINEDEBUG").isNull())
         command.environment << "WINEDEBUG=-all";
     if (valueOf(environment, "WINEPREFIX").isEmpty()) {
-        // A game installed into a prefix runs there, with the registry and drives it was set up with.
-        const QByteArray prefix = prefixOf(command.folder);
+        // A game installed into a prefix runs there, with the registry and drives it was set up
+        // with; and its minimizer with it, even where Orvalet/ is a link out of the prefix.
+        const QByteArray prefix = prefixOf(gameFolder);
         if (!prefix.isEmpty()) {
             command.environment.removeAll("WINEPREFIX=");
             command.environment << "WINEPREFIX=" + prefix;
@@ -100,6 +105,85 @@ Command commandFor(const QByteArray &program, const QByteArrayList &environment)
     }
     readPathAsUtf8(command.environment, program);
     return command;
+}
+
+QByteArray prefixIn(const QByteArrayList &environment)
+{
+    const QByteArray prefix = valueOf(environment, "WINEPREFIX");
+    if (!prefix.isEmpty())
+        return prefix;
+    const QByteArray home = valueOf(environment, "HOME");
+    return home.isEmpty() ? QByteArray() : home + "/.wine";
+}
+
+namespace {
+// The wine.inf of the Wine at `wine`, whose time Wine keeps in a prefix it has set up: in the
+// share/wine/ of its install (bin/, lib/wine/ or lib/x86_64-linux-gnu/wine/ lead there), or in
+// loader/ of a build tree. Empty where there is none.
+QByteArray wineInfOf(const QByteArray &wine)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(wine.constData(), resolved))
+        return {};
+    QByteArray folder = NativePath::folderOf(QByteArray(resolved));
+    for (int up = 0; up < 4; ++up) {
+        for (const char *inf : {"/share/wine/wine.inf", "/loader/wine.inf"}) {
+            if (hasKind(folder + inf, S_IFREG))
+                return folder + inf;
+        }
+        if (folder == "/")
+            break;
+        folder = NativePath::folderOf(folder);
+    }
+    return {};
+}
+} // namespace
+
+bool setsPrefixUp(const QByteArray &prefix, const QByteArray &wine)
+{
+    if (prefix.isEmpty())
+        return false;
+    // As Wine reads it: a missing file means a prefix never set up; one it cannot open otherwise
+    // it leaves as it is (and says why, if that stops it).
+    const int fd = ::open((prefix + "/.update-timestamp").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    char stamp[64];
+    const ssize_t length = ::read(fd, stamp, sizeof stamp - 1);
+    ::close(fd);
+    if (length < 0)
+        return false;
+    stamp[length] = '\0';
+    if (std::strncmp(stamp, "disable", 7) == 0)
+        return false;
+    const QByteArray inf = wineInfOf(wine);
+    struct stat s;
+    if (inf.isEmpty() || ::stat(inf.constData(), &s) != 0)
+        return false;
+    return std::strtoull(stamp, nullptr, 10) != static_cast<unsigned long long>(s.st_mtime);
+}
+
+QString tellingLine(const QByteArray &printed)
+{
+    // What Wine says while it sets a prefix up is no reason.
+    const auto notice = [](const QByteArray &line) {
+        return line.startsWith("wine: created the configuration directory")
+            || (line.startsWith("wine: configuration in") && line.endsWith("has been updated."));
+    };
+    QByteArray last;
+    for (const QByteArray &each : printed.split('\n')) {
+        const QByteArray line = each.trimmed();
+        if (line.isEmpty() || notice(line))
+            continue;
+        if (line.startsWith("wine: ")) {
+            last = line;
+            break;
+        }
+        last = line;
+    }
+    // One line of a box, however long the line Wine printed.
+    constexpr qsizetype longest = 300;
+    return QString::fromLocal8Bit(last.left(longest));
 }
 
 QByteArray locate(const QByteArray &name, const QByteArray &path)
@@ -126,10 +210,14 @@ Header headerOf(const QByteArray &path)
 {
     if (!hasKind(path, S_IFREG) || ::access(path.constData(), X_OK) != 0)
         return Header::Other;
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly))
+    // By its bytes, as the rest of the road: a folder name Qt cannot decode would name no file.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return Header::Other;
-    const QByteArray head = file.read(5);
+    char bytes[5];
+    const ssize_t length = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    const QByteArray head(bytes, length < 0 ? 0 : qsizetype(length));
     if (head.startsWith("#!"))
         return Header::Script;
     if (head.size() == 5 && head.startsWith("\x7f" "ELF"))
@@ -208,7 +296,7 @@ char notInWindowsPaths(const QByteArray &path)
 {
     // Those with which `wine start /unix` was seen to fail; a colon passes.
     for (const char c : path) {
-        if (c != '\0' && std::strchr("\"*?<>|\\", c))
+        if ((c > '\0' && c < ' ') || (c != '\0' && std::strchr("\"*?<>|\\", c)))
             return c;
     }
     return 0;
@@ -225,8 +313,11 @@ QString needsWine(const QString &name)
 
 QString notInWindowsPath(const QString &name, char character)
 {
+    // A control character shows as nothing in a box: named by its code instead.
+    const QString shown = uchar(character) < 0x20 ? QStringLiteral("a control character (code %1)").arg(int(character))
+                                                  : QString(QLatin1Char(character));
     return QStringLiteral("%1 cannot be started through Wine: its folder's path holds %2, which a Windows "
-                          "path cannot hold; rename the folder without it.").arg(name, QString(QLatin1Char(character)));
+                          "path cannot hold; rename the folder without it.").arg(name, shown);
 }
 
 QString no32BitWine(const QString &name)
@@ -235,94 +326,192 @@ QString no32BitWine(const QString &name)
                           "32-bit programs (package wine32).").arg(name);
 }
 
-// One `wine start`, from its spawn to its end. Its life, and the time each step counts from:
-//   Starting  spawned; `wine start` has until startDeadline, counted from the spawn.
-//   Started   it returned 0: the program runs, as far as Wine can tell ("running" is reported;
-//             the launcher's next step counts from here).
-//   Failed    it returned another status, ended by a signal, or met the deadline (then it is
-//             killed, and reaped once it has gone).
-class WineStart final : public QObject
+// Wine's own words, after the launcher's sentence on what failed.
+QString withWhatWineSaid(const QString &sentence, const QString &said)
+{
+    return said.isEmpty() ? sentence + QLatin1Char('.') : sentence + QStringLiteral(": ") + said;
+}
+
+// Whether Wine has begun to set `prefix` up since `since` (CLOCK_REALTIME_COARSE, the clock of
+// file times): it writes the prefix's .update-timestamp as it begins.
+bool setUpBegunSince(const QByteArray &prefix, const timespec &since)
+{
+    struct stat s;
+    if (prefix.isEmpty() || ::stat((prefix + "/.update-timestamp").constData(), &s) != 0)
+        return false;
+    return s.st_mtim.tv_sec > since.tv_sec || (s.st_mtim.tv_sec == since.tv_sec && s.st_mtim.tv_nsec > since.tv_nsec);
+}
+
+// One run of Wine (a `wine start`, or the set-up before it), from its spawn to its end, with
+// what it prints on standard error kept, up to a bound. Its life:
+//   Running   spawned; it has until the limit, counted from the spawn.
+//   SettingUp a start in which Wine was found setting its prefix up at the limit after all: it
+//             has until the set-up's limit, counted from the spawn, and is never ended.
+//   Ended     it returned, was ended by a signal, or met the limit; `ended` is told once. At the
+//             limit a run that may be ended is killed with its process group (reaped once it has
+//             gone); one that may not, a set-up, is left to finish by itself.
+// What Wine's programs print once the run has ended goes nowhere: Wine ignores SIGPIPE.
+class WineRun final : public QObject
 {
 public:
-    WineStart(pid_t pid, const QByteArray &name, int startDeadlineMs, Programs::Running running,
-              Programs::Failed failed, QObject *parent)
-        : QObject(parent), m_pid(pid), m_name(name), m_running(std::move(running)), m_failed(std::move(failed))
+    struct Outcome
     {
+        enum class How { Returned, Signalled, TimedOut, Lost } how;
+        int number = 0; // the status returned, or the signal
+        QString error;  // Lost: why the run could not be waited for
+        QString said;   // Wine's telling line, if any
+        bool settingUp = false; // TimedOut: while Wine set its prefix up
+        bool succeeded() const { return how == How::Returned && number == 0; }
+        // How a run that did not time out ended, for the player: "status 1".
+        QString ending() const
+        {
+            return how == How::Returned    ? QStringLiteral("status %1").arg(number)
+                 : how == How::Signalled ? QStringLiteral("signal %1").arg(number)
+                                         : error;
+        }
+    };
+    using Ended = std::function<void(const Outcome &)>;
+    // What the limit does to a run.
+    struct AtLimit
+    {
+        int limitMs = 0;
+        bool end = false; // killed with its process group (a start), or left (a set-up)
+        // A start only: whether Wine has begun to set its prefix up in it all the same, which
+        // then gets `setUpLimitMs` in all and is never ended; `settingUp` is told of it.
+        std::function<bool()> setUpBegun;
+        int setUpLimitMs = 0;
+        std::function<void()> settingUp;
+    };
+
+    WineRun(pid_t pid, int errorOutput, AtLimit atLimit, Ended ended, QObject *parent)
+        : QObject(parent), m_pid(pid), m_errorOutput(errorOutput), m_atLimit(std::move(atLimit)),
+          m_ended(std::move(ended))
+    {
+        m_since.start();
         // A pidfd turns readable when the process ends; where the kernel has none, look now and then.
         m_pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
         if (m_pidfd >= 0) {
             m_notifier = new QSocketNotifier(m_pidfd, QSocketNotifier::Read, this);
-            connect(m_notifier, &QSocketNotifier::activated, this, &WineStart::reap);
+            connect(m_notifier, &QSocketNotifier::activated, this, &WineRun::reap);
         } else {
             m_poll = new QTimer(this);
-            connect(m_poll, &QTimer::timeout, this, &WineStart::reap);
+            connect(m_poll, &QTimer::timeout, this, &WineRun::reap);
             m_poll->start(5);
         }
-        m_startDeadline = new QTimer(this);
-        m_startDeadline->setSingleShot(true);
-        connect(m_startDeadline, &QTimer::timeout, this, [this, startDeadlineMs] {
-            // The whole start, not `wine start` alone: what it has started so far runs in the
-            // group it leads and could still complete the start after the launcher said it did not.
-            ::kill(-m_pid, SIGKILL);
-            fail(QStringLiteral("Wine did not start %1 within %2 seconds.")
-                     .arg(displayName(), QString::number(startDeadlineMs / 1000.0)));
+        if (m_errorOutput >= 0) {
+            // Read as it comes, so that Wine never waits on a full pipe.
+            m_printed = new QSocketNotifier(m_errorOutput, QSocketNotifier::Read, this);
+            connect(m_printed, &QSocketNotifier::activated, this, &WineRun::readPrinted);
+        }
+        m_limit = new QTimer(this);
+        m_limit->setSingleShot(true);
+        connect(m_limit, &QTimer::timeout, this, [this] {
+            if (m_atLimit.end && m_atLimit.setUpBegun && m_atLimit.setUpBegun()) {
+                // A set-up the launcher could not foresee (a Wine of the player's own): ending the
+                // group now would end it half-way.
+                m_atLimit.end = false;
+                m_settingUp = true;
+                m_limit->start(int(qMax<qint64>(0, m_atLimit.setUpLimitMs - m_since.elapsed())));
+                if (m_atLimit.settingUp)
+                    m_atLimit.settingUp();
+                return;
+            }
+            // The whole start, not `wine start` alone: what it has started so far in the group it
+            // leads could still complete the start after the launcher said it did not.
+            if (m_atLimit.end)
+                ::kill(-m_pid, SIGKILL);
+            readPrinted();
+            tell({Outcome::How::TimedOut, 0, {}, Wine::tellingLine(m_said), m_settingUp});
         });
-        m_startDeadline->start(startDeadlineMs);
+        m_limit->start(m_atLimit.limitMs);
     }
-    ~WineStart() override
+    ~WineRun() override
     {
         if (m_pidfd >= 0)
             ::close(m_pidfd);
+        closePrinted();
     }
 
 private:
-    enum class State { Starting, Started, Failed };
-
-    QString displayName() const { return QFile::decodeName(m_name); }
+    void readPrinted()
+    {
+        if (m_errorOutput < 0)
+            return;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t length = ::read(m_errorOutput, buffer, sizeof buffer);
+            if (length < 0 && errno == EINTR)
+                continue;
+            if (length <= 0) {
+                if (length == 0) // every writer has gone
+                    closePrinted();
+                return;
+            }
+            // The beginning is where Wine says why it stops; a flood after it is let go.
+            constexpr qsizetype kept = 16 * 1024;
+            if (m_said.size() < kept)
+                m_said += QByteArray(buffer, qMin<qsizetype>(length, kept - m_said.size()));
+        }
+    }
+    void closePrinted()
+    {
+        if (m_errorOutput < 0)
+            return;
+        // Perhaps from its own signal: let go of the notifier before its descriptor, not at once.
+        if (m_printed) {
+            m_printed->setEnabled(false);
+            m_printed->deleteLater();
+            m_printed = nullptr;
+        }
+        ::close(m_errorOutput);
+        m_errorOutput = -1;
+    }
 
     void reap()
     {
         int status = 0;
         const pid_t result = ::waitpid(m_pid, &status, WNOHANG);
-        if (result == 0 || (result < 0 && errno == EINTR))
+        const int waitError = errno;
+        if (result == 0 || (result < 0 && waitError == EINTR))
             return;
         if (m_notifier)
             m_notifier->setEnabled(false);
         if (m_poll)
             m_poll->stop();
-        m_startDeadline->stop();
-        if (m_state == State::Starting) {
-            if (result > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-                m_state = State::Started;
-                report(std::move(m_running));
-            } else {
-                const QString how = result < 0 ? QString::fromLocal8Bit(std::strerror(errno))
-                    : WIFEXITED(status) ? QStringLiteral("status %1").arg(WEXITSTATUS(status))
-                                        : QStringLiteral("signal %1").arg(WTERMSIG(status));
-                fail(QStringLiteral("Wine could not start %1 (%2).").arg(displayName(), how));
-            }
-        }
+        m_limit->stop();
+        // All it wrote is in the pipe by now; the programs it started keep their end of it.
+        readPrinted();
+        closePrinted();
+        if (result < 0)
+            tell({Outcome::How::Lost, 0, QString::fromLocal8Bit(std::strerror(waitError)), Wine::tellingLine(m_said)});
+        else if (WIFEXITED(status))
+            tell({Outcome::How::Returned, WEXITSTATUS(status), {}, Wine::tellingLine(m_said)});
+        else
+            tell({Outcome::How::Signalled, WTERMSIG(status), {}, Wine::tellingLine(m_said)});
         deleteLater();
     }
 
-    void fail(const QString &reason)
-    {
-        m_state = State::Failed;
-        report([failed = std::move(m_failed), reason] { failed(reason); });
-    }
     // From the event loop, in the long-lived parent: a report may open a modal box, in whose
     // loop this watcher ends.
-    void report(std::function<void()> call) { QTimer::singleShot(0, parent(), std::move(call)); }
+    void tell(const Outcome &outcome)
+    {
+        if (!m_ended)
+            return;
+        QTimer::singleShot(0, parent(), [ended = std::exchange(m_ended, {}), outcome] { ended(outcome); });
+    }
 
-    State m_state = State::Starting;
     pid_t m_pid;
     int m_pidfd = -1;
+    int m_errorOutput;
+    AtLimit m_atLimit;
+    QElapsedTimer m_since;
+    bool m_settingUp = false;
     QSocketNotifier *m_notifier = nullptr;
+    QSocketNotifier *m_printed = nullptr;
     QTimer *m_poll = nullptr;
-    QTimer *m_startDeadline;
-    QByteArray m_name;
-    Programs::Running m_running;
-    Programs::Failed m_failed;
+    QTimer *m_limit;
+    QByteArray m_said;
+    Ended m_ended;
 };
 } // namespace
 
@@ -333,13 +522,21 @@ struct WineStarts::Prepared
     QString name;          // its file name, for the player
 };
 
+WineStarts::WineStarts(QByteArrayList environment, const QByteArray &gameFolder, int limitMs, int setUpLimitMs)
+    : m_environment(std::move(environment)), m_limitMs(limitMs), m_setUpLimitMs(setUpLimitMs)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(gameFolder.constData(), resolved))
+        m_gameFolder = resolved;
+}
+
 std::optional<QString> WineStarts::prepare(const QString &path, bool bits32, Prepared &prepared) const
 {
     prepared.program = NativePath::absolute(QFile::encodeName(path));
     if (prepared.program.isEmpty())
         return QString();
     prepared.name = QFile::decodeName(prepared.program.mid(prepared.program.lastIndexOf('/') + 1));
-    prepared.command = Wine::commandFor(prepared.program, m_environment);
+    prepared.command = Wine::commandFor(prepared.program, m_gameFolder, m_environment);
     const QByteArray wine =
         Wine::locate(prepared.command.argv.first(), Wine::valueOf(prepared.command.environment, "PATH"));
     if (wine.isEmpty())
@@ -362,24 +559,114 @@ std::optional<QString> WineStarts::check(const QString &path, bool bits32) const
     return prepare(path, bits32, prepared);
 }
 
-void WineStarts::start(const QString &path, bool bits32, Programs::Running running, Programs::Failed failed)
+namespace {
+// Spawns Wine quiet but for its standard error, which `run` keeps; 0 or the errno of the failure.
+int spawnWine(const QByteArrayList &argv, const Wine::Command &command, WineRun::AtLimit atLimit,
+              WineRun::Ended ended, QObject *parent)
 {
-    Prepared prepared;
-    if (const std::optional<QString> reason = prepare(path, bits32, prepared)) {
-        failed(*reason);
-        return;
-    }
+    int printed[2];
+    if (::pipe2(printed, O_CLOEXEC) != 0)
+        return errno;
+    ::fcntl(printed[0], F_SETFL, O_NONBLOCK);
     SpawnRequest request;
-    request.argv = prepared.command.argv;
-    request.folder = prepared.command.folder;
+    request.argv = argv;
+    request.folder = command.folder;
     request.quiet = true; // Wine hands inherited descriptors on to the program for its whole life
-    request.environment = &prepared.command.environment;
+    request.errorOutput = printed[1];
+    request.environment = &command.environment;
     pid_t pid = 0;
-    if (const int error = spawnDetached(request, &pid); error != 0) {
-        failed(QStringLiteral("Wine could not be run for %1 (%2).")
-                   .arg(prepared.name, QString::fromLocal8Bit(std::strerror(error))));
+    const int error = spawnDetached(request, &pid);
+    ::close(printed[1]);
+    if (error != 0) {
+        ::close(printed[0]);
+        return error;
+    }
+    new WineRun(pid, printed[0], std::move(atLimit), std::move(ended), parent);
+    return 0;
+}
+
+QString setUpTooLong(const QString &prefix, int limitMs)
+{
+    return QStringLiteral("Wine did not finish setting up its prefix %1 within %2 minutes")
+        .arg(prefix, QString::number(limitMs / 60000.0));
+}
+
+QString couldNotRunWine(const QString &name, int error)
+{
+    return QStringLiteral("Wine could not be run for %1 (%2).").arg(name, QString::fromLocal8Bit(std::strerror(error)));
+}
+} // namespace
+
+void WineStarts::start(const QString &path, bool bits32, Programs::Running running, Programs::Failed failed,
+                       Programs::SettingUp settingUp)
+{
+    auto prepared = std::make_shared<Prepared>();
+    if (const std::optional<QString> reason = prepare(path, bits32, *prepared)) {
+        failed(*reason, Programs::Fault::Program);
         return;
     }
-    new WineStart(pid, prepared.program.mid(prepared.program.lastIndexOf('/') + 1), m_limitMs, std::move(running),
-                  std::move(failed), this);
+    const QByteArray prefix = Wine::prefixIn(prepared->command.environment);
+    if (!Wine::setsPrefixUp(prefix, prepared->command.argv.first())) {
+        startPrepared(*prepared, std::move(running), std::move(failed), std::move(settingUp));
+        return;
+    }
+    // Wine would set the prefix up inside `wine start`, where its deadline would end the set-up
+    // half-way on a slow machine; so it is done first, on its own, and never ended.
+    const QString shownPrefix = QFile::decodeName(prefix);
+    const int limitMs = m_setUpLimitMs;
+    WineRun::AtLimit atLimit;
+    atLimit.limitMs = limitMs;
+    const int error = spawnWine(
+        {prepared->command.argv.first(), "wineboot.exe", "--init"}, prepared->command, atLimit,
+        [this, prepared, running, failed, shownPrefix, limitMs](const WineRun::Outcome &outcome) {
+            using How = WineRun::Outcome::How;
+            if (outcome.succeeded()) {
+                startPrepared(*prepared, running, failed, {});
+                return;
+            }
+            const QString sentence = outcome.how == How::TimedOut
+                ? setUpTooLong(shownPrefix, limitMs)
+                : QStringLiteral("Wine could not set up its prefix %1 (%2)").arg(shownPrefix, outcome.ending());
+            failed(withWhatWineSaid(sentence, outcome.said), Programs::Fault::Wine);
+        },
+        this);
+    if (error != 0) {
+        failed(couldNotRunWine(prepared->name, error), Programs::Fault::Wine);
+        return;
+    }
+    if (settingUp)
+        settingUp();
+}
+
+void WineStarts::startPrepared(const Prepared &prepared, Programs::Running running, Programs::Failed failed,
+                               Programs::SettingUp settingUp)
+{
+    const QString name = prepared.name;
+    const QByteArray prefix = Wine::prefixIn(prepared.command.environment);
+    const QString shownPrefix = QFile::decodeName(prefix);
+    timespec since;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &since);
+    WineRun::AtLimit atLimit;
+    atLimit.limitMs = m_limitMs;
+    atLimit.end = true;
+    atLimit.setUpBegun = [prefix, since] { return setUpBegunSince(prefix, since); };
+    atLimit.setUpLimitMs = m_setUpLimitMs;
+    atLimit.settingUp = std::move(settingUp);
+    const int limitMs = m_limitMs, setUpLimitMs = m_setUpLimitMs;
+    const int error = spawnWine(
+        prepared.command.argv, prepared.command, std::move(atLimit),
+        [running, failed, name, shownPrefix, limitMs, setUpLimitMs](const WineRun::Outcome &outcome) {
+            using How = WineRun::Outcome::How;
+            if (outcome.succeeded()) {
+                running();
+                return;
+            }
+            const QString sentence = outcome.how != How::TimedOut ? QStringLiteral("Wine could not start %1 (%2)").arg(name, outcome.ending())
+                : outcome.settingUp ? setUpTooLong(shownPrefix, setUpLimitMs)
+                                    : QStringLiteral("Wine did not start %1 within %2 seconds").arg(name, QString::number(limitMs / 1000.0));
+            failed(withWhatWineSaid(sentence, outcome.said), Programs::Fault::Wine);
+        },
+        this);
+    if (error != 0)
+        failed(couldNotRunWine(name, error), Programs::Fault::Wine);
 }
