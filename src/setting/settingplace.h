@@ -7,8 +7,9 @@ namespace SettingPlace {
 
 // The file that reads of `path` reach. On Windows, once the folder has refused a write for lack
 // of permission, the copy where the system's file virtualization put the old 32-bit program's
-// writes: %LOCALAPPDATA%\VirtualStore\<the path without its drive>. A copy found there, whoever
-// wrote it, is the one read. Elsewhere `path` itself.
+// writes: %LOCALAPPDATA%\VirtualStore\<the path without its drive>, for a path on the system's
+// drive, the only one virtualized. A copy found there, whoever wrote it, is the one read.
+// Elsewhere `path` itself.
 QString storedAt(const QString &path);
 
 // Replaces the stored line with `text`, at `path` or wherever the system keeps it; throws
