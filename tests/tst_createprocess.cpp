@@ -168,6 +168,34 @@ private slots:
         QVERIFY(recordsIn(m_dir->path()).isEmpty());
     }
 
+    // Checked before either program starts, from the header alone (on the x64 machines that
+    // run these tests).
+    void theCheckTurnsAwayAProcessorThisWindowsCannotRun_data()
+    {
+        QTest::addColumn<quint16>("machine");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("32-bit x86, which WoW64 runs") << quint16(0x014c) << QString();
+        QTest::newRow("x64, the system's own") << quint16(0x8664) << QString();
+        QTest::newRow("ARM64, which an x64 system cannot run")
+            << quint16(0xaa64) << QStringLiteral("VEVEDA.exe is a program for ARM64 processors, which this Windows cannot run.");
+    }
+    void theCheckTurnsAwayAProcessorThisWindowsCannotRun()
+    {
+        QFETCH(quint16, machine);
+        QFETCH(QString, reason);
+        QByteArray program = standin();
+        const quint32 pe = qFromLittleEndian<quint32>(program.constData() + 0x3c);
+        qToLittleEndian<quint16>(machine, program.data() + pe + 4);
+        const QString path = m_dir->path() + QStringLiteral("/VEVEDA.exe");
+        place(path, program);
+
+        const std::optional<QString> found = m_programs.check(path);
+        QCOMPARE(found.value_or(QString()), reason);
+        QCOMPARE(found.has_value(), !reason.isEmpty());
+        QTest::qWait(300);
+        QVERIFY(recordsIn(m_dir->path()).isEmpty());
+    }
+
     void aFailedStartGivesTheSystemsReason_data()
     {
         QTest::addColumn<QByteArray>("content");

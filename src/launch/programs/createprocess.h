@@ -17,4 +17,8 @@ struct Result
 // and does not wait for it.
 Result startMinimized(const std::wstring &path, const std::wstring &folder);
 
+// Whether this Windows runs programs for the processor `machine` (a PE header's
+// IMAGE_FILE_MACHINE_ value): its own, and those it runs through WoW64 or emulation.
+bool runsMachine(unsigned short machine);
+
 } // namespace CreateProcessStart

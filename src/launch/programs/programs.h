@@ -1,5 +1,7 @@
 #pragma once
 // Starting the outside programs, behind an interface so tests can record the starts.
+#include "launch/programs/programfile.h"
+
 #include <QByteArrayList>
 #include <QString>
 
@@ -44,7 +46,7 @@ private:
     // Each system's own half: programs_unix.cpp, programs_win.cpp.
     void startNative(const QString &path, Running running, Failed failed);
     void startWindowsProgram(const QString &path, bool bits32, Running running, Failed failed);
-    std::optional<QString> checkWindowsProgram(const QString &path, bool bits32) const;
+    std::optional<QString> checkWindowsProgram(const QString &path, ProgramFile::Machine machine) const;
 
 #ifndef Q_OS_WIN
     QByteArrayList m_environment;
