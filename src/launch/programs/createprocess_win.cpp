@@ -2,9 +2,14 @@
 
 #include <windows.h>
 
+#include <objbase.h>
+#include <shellapi.h>
+
 #include <vector>
 
 namespace {
+constexpr unsigned long elevationRequired = 740; // ERROR_ELEVATION_REQUIRED, not in MinGW's headers
+
 std::wstring systemText(DWORD error)
 {
     wchar_t *buffer = nullptr;
@@ -17,6 +22,47 @@ std::wstring systemText(DWORD error)
         text.pop_back();
     return text.empty() ? L"error " + std::to_wstring(error) : text;
 }
+unsigned long createMinimized(const std::wstring &path, const std::wstring &folder)
+{
+    // The program's own path as its whole command line, quoted for a path with blanks; it
+    // may be written to by CreateProcessW, so it lives in a buffer of its own.
+    std::wstring quoted = L"\"" + path + L"\"";
+    std::vector<wchar_t> commandLine(quoted.begin(), quoted.end());
+    commandLine.push_back(L'\0');
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWMINIMIZED;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &startup, &process))
+        return GetLastError();
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return 0;
+}
+
+// CreateProcessW never asks for elevation; the shell does. The minimizers' names do not end
+// in .exe, so the program's class is named: the shell would pick a handler by the extension.
+unsigned long shellMinimized(const std::wstring &path, const std::wstring &folder)
+{
+    // The shell wants COM on the calling thread; the GUI thread has it already.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    // Its own box for a failure would come before the launcher's.
+    info.fMask = SEE_MASK_CLASSNAME | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpFile = path.c_str();
+    info.lpDirectory = folder.c_str();
+    info.lpClass = L"exefile";
+    info.nShow = SW_SHOWMINIMIZED;
+    const unsigned long error = ShellExecuteExW(&info) ? 0 : GetLastError();
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return error;
+}
+
 // The processor this Windows itself runs on, whatever the launcher's own build.
 USHORT nativeMachine()
 {
@@ -73,27 +119,15 @@ bool runsMachine(unsigned short machine)
     return machine == IMAGE_FILE_MACHINE_I386 && native == IMAGE_FILE_MACHINE_AMD64;
 }
 
-Result startMinimized(const std::wstring &path, const std::wstring &folder)
+Result startMinimized(const std::wstring &path, const std::wstring &folder, const Roads &roads)
 {
-    // The program's own path as its whole command line, quoted for a path with blanks; it
-    // may be written to by CreateProcessW, so it lives in a buffer of its own.
-    std::wstring quoted = L"\"" + path + L"\"";
-    std::vector<wchar_t> commandLine(quoted.begin(), quoted.end());
-    commandLine.push_back(L'\0');
-
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWMINIMIZED;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &startup, &process)) {
-        const DWORD error = GetLastError();
-        return {error, systemText(error)};
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return {};
+    unsigned long error = roads.create ? roads.create(path, folder) : createMinimized(path, folder);
+    if (error != elevationRequired)
+        return {error, error == 0 ? std::wstring() : systemText(error)};
+    error = roads.shell ? roads.shell(path, folder) : shellMinimized(path, folder);
+    if (error == ERROR_CANCELLED) // the player said no to the consent prompt
+        return {error, L"it must run as an administrator, and that was declined"};
+    return {error, error == 0 ? std::wstring() : systemText(error)};
 }
 
 } // namespace CreateProcessStart
