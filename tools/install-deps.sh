@@ -9,6 +9,8 @@ packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-
           g++-mingw-w64-x86-64-posix ninja-build xz-utils libfontconfig-dev)
 # A save stopped at a chosen step (tst_faults); a Latin-1 locale made for Wine (tst_wineroad).
 packages+=(strace locales)
+# Two monitors on one X server, with and without a window manager (tst_endtoend_two_monitors).
+packages+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils openbox)
 # The Linux release against a static Qt (tools/linux-qt.sh): the libraries it links from the
 # system, the xcb-util ones as static archives, and AT-SPI's headers for the accessibility bridge.
 packages+=(libxcb1-dev libx11-xcb-dev libxcb-cursor-dev libxcb-glx0-dev libxcb-icccm4-dev libxcb-image0-dev
