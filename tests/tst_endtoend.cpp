@@ -202,6 +202,8 @@ private:
     // openbox on the display, once it has taken over.
     void startOpenbox()
     {
+        // A window manager that went before may have left its mark on the root window.
+        m_x.outputOf(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
         m_windowManager = std::make_unique<QProcess>();
         m_windowManager->setProcessEnvironment(m_env);
         m_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
@@ -271,8 +273,11 @@ private slots:
     void cleanup()
     {
         if (m_windowManager) {
-            m_windowManager->kill();
-            m_windowManager->waitForFinished();
+            m_windowManager->terminate();
+            if (!m_windowManager->waitForFinished(5000)) {
+                m_windowManager->kill();
+                m_windowManager->waitForFinished();
+            }
             m_windowManager.reset();
         }
         if (m_launcher && m_launcher->state() != QProcess::NotRunning) {

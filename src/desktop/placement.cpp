@@ -13,6 +13,8 @@
 namespace Placement {
 
 namespace {
+constexpr int keyboardRetryMs = 300;
+
 void activate(QWidget *window)
 {
     // Straight to the platform: Qt's own view of which window is active lags the desktop's
@@ -96,6 +98,12 @@ void takeKeyboard(QWidget *window)
     // Once it is on the desktop: a request for a window not yet shown is lost on Windows.
     QTimer::singleShot(0, window, [window] {
         if (window->isVisible())
+            activate(window);
+    });
+    // Wine hears only later that the window before it has gone, and then gives the keyboard
+    // to the desktop: asked once more where no window of the launcher has it by then.
+    QTimer::singleShot(keyboardRetryMs, window, [window] {
+        if (window->isVisible() && !QGuiApplication::focusWindow())
             activate(window);
     });
 }
