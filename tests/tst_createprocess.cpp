@@ -90,23 +90,40 @@ private slots:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("tail");
-        QTest::newRow("the minimizer, by its own file name") << QStringLiteral("Zelk") << QStringLiteral("Orvalet/DATA_2.zlk");
+        QTest::addColumn<bool>("asAdministrator"); // CreateProcessW answers ERROR_ELEVATION_REQUIRED
+        QTest::newRow("the minimizer, by its own file name") << QStringLiteral("Zelk") << QStringLiteral("Orvalet/DATA_2.zlk") << false;
         QTest::newRow("the game in a folder with blanks and a shell's signs")
-            << QStringLiteral("Zelk MP & x; $(y) `z` 'q' %PATH% ^") << QStringLiteral("VEVEDA.exe");
+            << QStringLiteral("Zelk MP & x; $(y) `z` 'q' %PATH% ^") << QStringLiteral("VEVEDA.exe") << false;
         QTest::newRow("the other minimizer under letters outside ASCII")
-            << QStringLiteral("Spiele \u00c4\u00f6 \u65e5\u672c") << QStringLiteral("Orvalet/DATA_1.zlk");
+            << QStringLiteral("Spiele \u00c4\u00f6 \u65e5\u672c") << QStringLiteral("Orvalet/DATA_1.zlk") << false;
+        QTest::newRow("a game set to run as an administrator, through the shell")
+            << QStringLiteral("Zelk MP & x; %PATH% ^") << QStringLiteral("VEVEDA.exe") << true;
+        QTest::newRow("a minimizer set to run as an administrator, through the shell though not named .exe")
+            << QStringLiteral("Zelk") << QStringLiteral("Orvalet/DATA_2.zlk") << true;
     }
     void startsTheProgramMinimizedInItsOwnFolder()
     {
         QFETCH(QString, folder);
         QFETCH(QString, tail);
+        QFETCH(bool, asAdministrator);
         const QString game = m_dir->path() + QLatin1Char('/') + folder;
         const QString program = game + QLatin1Char('/') + tail;
         place(program, standin());
 
-        const Outcome outcome = startNow(program);
-        QCOMPARE(outcome.reports, 1);
-        QVERIFY2(outcome.running, qPrintable(outcome.reason));
+        if (asAdministrator) {
+            int refused = 0;
+            CreateProcessStart::Roads roads;
+            roads.create = [&refused](const std::wstring &, const std::wstring &) { return ++refused, 740ul; };
+            const CreateProcessStart::Result result = CreateProcessStart::startMinimized(
+                QDir::toNativeSeparators(program).toStdWString(),
+                QDir::toNativeSeparators(QFileInfo(program).absolutePath()).toStdWString(), roads);
+            QCOMPARE(refused, 1);
+            QVERIFY2(result.error == 0, qPrintable(QString::fromStdWString(result.message)));
+        } else {
+            const Outcome outcome = startNow(program);
+            QCOMPARE(outcome.reports, 1);
+            QVERIFY2(outcome.running, qPrintable(outcome.reason));
+        }
 
         QTRY_COMPARE_WITH_TIMEOUT(recordsIn(game).size(), 1, 20000);
         const Record started = recordsIn(game).first();
@@ -168,6 +185,48 @@ private slots:
                  qPrintable(outcome.reason));
         QTest::qWait(300);
         QVERIFY(recordsIn(m_dir->path()).isEmpty());
+    }
+
+    // Checked before either program starts, from the header alone (on the x64 machines that
+    // run these tests).
+    void theCheckTurnsAwayAProcessorThisWindowsCannotRun_data()
+    {
+        QTest::addColumn<quint16>("machine");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("32-bit x86, which WoW64 runs") << quint16(0x014c) << QString();
+        QTest::newRow("x64, the system's own") << quint16(0x8664) << QString();
+        QTest::newRow("ARM64, which an x64 system cannot run")
+            << quint16(0xaa64) << QStringLiteral("VEVEDA.exe is a program for ARM64 processors, which this Windows cannot run.");
+    }
+    void theCheckTurnsAwayAProcessorThisWindowsCannotRun()
+    {
+        QFETCH(quint16, machine);
+        QFETCH(QString, reason);
+        QByteArray program = standin();
+        const quint32 pe = qFromLittleEndian<quint32>(program.constData() + 0x3c);
+        qToLittleEndian<quint16>(machine, program.data() + pe + 4);
+        const QString path = m_dir->path() + QStringLiteral("/VEVEDA.exe");
+        place(path, program);
+
+        const std::optional<QString> found = m_programs.check(path);
+        QCOMPARE(found.value_or(QString()), reason);
+        QCOMPARE(found.has_value(), !reason.isEmpty());
+        QTest::qWait(300);
+        QVERIFY(recordsIn(m_dir->path()).isEmpty());
+    }
+
+    void aDeclinedConsentPromptIsSaidSo()
+    {
+        const QString program = m_dir->path() + QStringLiteral("/VEVEDA.exe");
+        place(program, standin());
+        CreateProcessStart::Roads roads;
+        roads.create = [](const std::wstring &, const std::wstring &) { return 740ul; };
+        roads.shell = [](const std::wstring &, const std::wstring &) { return 1223ul; }; // ERROR_CANCELLED
+        const CreateProcessStart::Result result = CreateProcessStart::startMinimized(
+            QDir::toNativeSeparators(program).toStdWString(), QDir::toNativeSeparators(m_dir->path()).toStdWString(), roads);
+        QCOMPARE(result.error, 1223ul);
+        QCOMPARE(QString::fromStdWString(result.message),
+                 QStringLiteral("it must run as an administrator, and that was declined"));
     }
 
     void aFailedStartGivesTheSystemsReason_data()

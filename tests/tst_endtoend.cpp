@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +53,7 @@ private:
     std::optional<QTemporaryDir> m_scratch;
     QString m_game;
     std::unique_ptr<QProcess> m_launcher;
+    std::unique_ptr<QProcess> m_windowManager;
     qint64 m_launcherEndedAt = 0;
 
     QStringList visibleWindows(const QString &pattern)
@@ -194,6 +197,64 @@ private:
         QVERIFY(f.open(QIODevice::WriteOnly));
         QCOMPARE(f.write(settings), settings.size());
     }
+    // The display's monitors, as RandR lists them.
+    QList<QRect> monitors() const
+    {
+        QList<QRect> found;
+        static const QRegularExpression geometry(QStringLiteral(R"((\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+))"));
+        for (const QString &line : m_x.outputOf(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")}).split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch m = geometry.match(line);
+            if (m.hasMatch())
+                found << QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+        }
+        return found;
+    }
+    // openbox on the display, once it has taken over.
+    void startOpenbox()
+    {
+        // A window manager that went before may have left its mark on the root window.
+        m_x.outputOf(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        m_windowManager = std::make_unique<QProcess>();
+        m_windowManager->setProcessEnvironment(m_env);
+        m_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        QVERIFY2(m_windowManager->waitForStarted(), "openbox (package openbox)");
+        QTRY_VERIFY_WITH_TIMEOUT(m_x.outputOf(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                                     .contains(QStringLiteral("window id")),
+                                 15000);
+    }
+    // The window with that title is centred on `monitor` and has the keyboard.
+    void onWithTheKeyboard(const QString &window, const QRect &monitor)
+    {
+        QVERIFY(!window.isEmpty());
+        QRect at;
+        for (const QString &line : m_x.xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split(QLatin1Char('\n'))) {
+            const int value = line.section(QLatin1Char('='), 1).toInt();
+            if (line.startsWith(QLatin1String("X=")))
+                at.moveLeft(value);
+            else if (line.startsWith(QLatin1String("Y=")))
+                at.moveTop(value);
+            else if (line.startsWith(QLatin1String("WIDTH=")))
+                at.setWidth(value);
+            else if (line.startsWith(QLatin1String("HEIGHT=")))
+                at.setHeight(value);
+        }
+        // Within a window manager's title bar of the centre.
+        const QPoint off = at.center() - monitor.center();
+        QVERIFY2(monitor.contains(at) && qAbs(off.x()) <= 4 && qAbs(off.y()) <= 40,
+                 qPrintable(QStringLiteral("at %1,%2 %3x%4 on the monitor at %5,%6")
+                                .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height()).arg(monitor.x()).arg(monitor.y())));
+        const QString name = m_x.xdotool({QStringLiteral("getwindowname"), window});
+        QTRY_VERIFY2_WITH_TIMEOUT(m_x.xdotool({QStringLiteral("getwindowfocus")}) == window,
+                                  qPrintable(QStringLiteral("\"%1\" has not got the keyboard").arg(name)), 5000);
+    }
+    // Keys to whatever has the keyboard, as a player presses them.
+    void press(const QStringList &names)
+    {
+        for (const QString &name : names) {
+            m_x.xdotool({QStringLiteral("key"), name});
+            QTest::qWait(50);
+        }
+    }
     QByteArray settings() const
     {
         QFile f(m_game + QStringLiteral("/winver.zlk"));
@@ -221,6 +282,14 @@ private slots:
     }
     void cleanup()
     {
+        if (m_windowManager) {
+            m_windowManager->terminate();
+            if (!m_windowManager->waitForFinished(5000)) {
+                m_windowManager->kill();
+                m_windowManager->waitForFinished();
+            }
+            m_windowManager.reset();
+        }
         if (m_launcher && m_launcher->state() != QProcess::NotRunning) {
             m_launcher->kill();
             m_launcher->waitForFinished();
@@ -434,6 +503,52 @@ private slots:
 
         m_x.keys(prompt, {QStringLiteral("space")}); // Yes has the focus
         endedAfterStarting({minimizer, QStringLiteral("VEVEDA.exe")});
+    }
+
+    // Started with the pointer on one of two monitors, the primary on the right: every window
+    // and box comes centred on that monitor, with the keyboard, the pointer never moving.
+    void everyWindowComesOnTheStartMonitorWithTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("openbox");
+        QTest::addColumn<QPoint>("pointer");
+        QTest::newRow("no window manager, started from the left monitor") << false << QPoint(100, 100);
+        QTest::newRow("no window manager, started from the primary on the right") << false << QPoint(1124, 100);
+        QTest::newRow("openbox, started from the left monitor") << true << QPoint(100, 100);
+        QTest::newRow("openbox, started from the primary on the right") << true << QPoint(1124, 100);
+    }
+    void everyWindowComesOnTheStartMonitorWithTheKeyboard()
+    {
+        QFETCH(bool, openbox);
+        QFETCH(QPoint, pointer);
+        const QList<QRect> all = monitors();
+        if (all.size() < 2)
+            QSKIP("needs two monitors: the run under tools/with-display.sh --two-monitors");
+        QRect home;
+        for (const QRect &monitor : all)
+            home = monitor.contains(pointer) ? monitor : home;
+        QVERIFY(!home.isEmpty());
+        if (openbox)
+            startOpenbox();
+        m_x.xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())});
+        launch();
+
+        onWithTheKeyboard(m_x.window(QStringLiteral("^Orvalet V0\\.2\\.0$")), home); // the welcome
+        press({QStringLiteral("Return")});
+        onWithTheKeyboard(m_x.window(QStringLiteral("^Please select your version of windows$")), home);
+        press({QStringLiteral("Right"), QStringLiteral("Tab"), QStringLiteral("space")}); // 2000/NT/XP, Confirm
+        onWithTheKeyboard(m_x.window(QStringLiteral("^Orvalet V0\\.2\\.0$")), home); // saved
+        press({QStringLiteral("Return")});
+        const QString prompt = promptWindow(familyNt);
+        onWithTheKeyboard(prompt, home);
+        press({QStringLiteral("F1")});
+        onWithTheKeyboard(m_x.window(QStringLiteral("^About Zelk Orvalet$")), home);
+        press({QStringLiteral("Escape")}); // OK
+        onWithTheKeyboard(m_x.window(QStringLiteral("^Orvalet V0\\.2\\.0$")), home); // confirmed
+        press({QStringLiteral("Return")});
+        QTRY_VERIFY(!m_x.visible(QStringLiteral("^About Zelk Orvalet$")));
+        onWithTheKeyboard(prompt, home);
+        press({QStringLiteral("space")}); // Yes
+        endedAfterStarting(ntRoad);
     }
 
     void tabAndSpaceOnThePromptPressNo()

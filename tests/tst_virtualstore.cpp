@@ -18,6 +18,9 @@ using Expected::storedNt;
 // Made by the script: empty, and holding the administrator's own 2000/NT/XP.
 const QString freshGame = QStringLiteral("C:/Program Files (x86)/Zelk MP");
 const QString oldGame = QStringLiteral("C:/Program Files (x86)/Zelk MP old");
+// Also made by the script: an install on drive D:, which the player may write, by the same
+// path but for the drive as freshGame's.
+const QString otherDriveGame = QStringLiteral("D:/Program Files (x86)/Zelk MP");
 
 // Where Windows' file virtualization put the old 32-bit program's file.
 QString virtualCopy(const QString &game)
@@ -84,6 +87,25 @@ private slots:
         QCOMPARE(contentOf(virtualCopy(game)), std::optional<QByteArray>(storedNt));
         QCOMPARE(VersionSetting::read(game), VersionSetting::winNt);
         QCOMPARE(stateOf(game), before);
+    }
+
+    // The system virtualizes only its own drive: the C: install's copy is no concern of the
+    // D: install, which keeps its choice in its own file.
+    void anInstallOnAnotherDriveKeepsItsOwnChoice()
+    {
+        const QString own = otherDriveGame + QStringLiteral("/winver.zlk");
+        QFile::remove(own);
+        QVERIFY(QDir().mkpath(QFileInfo(virtualCopy(freshGame)).path()));
+        QFile copy(virtualCopy(freshGame));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        QCOMPARE(copy.write(storedNt), storedNt.size());
+        copy.close();
+
+        VersionSetting::write(otherDriveGame, VersionSetting::win9x);
+        QCOMPARE(contentOf(own), std::optional<QByteArray>(stored9x));
+        QCOMPARE(VersionSetting::read(otherDriveGame), VersionSetting::win9x);
+        QCOMPARE(contentOf(virtualCopy(freshGame)), std::optional<QByteArray>(storedNt));
+        QVERIFY(QFile::remove(own));
     }
 
     void aChoiceTheOldProgramLeftInTheVirtualStoreIsReadFirst()

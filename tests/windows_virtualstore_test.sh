@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # A standard user under Windows with the game installed by an administrator: tst_virtualstore
 # runs under Wine as an ordinary user (65534), in a prefix of that user's own, with the game
-# folders under its "Program Files (x86)" owned by root. Afterwards the folders must be as
-# they were. Then the deployed orvalet.exe, on the display, as that user in a third such folder:
-# the first run saves to the VirtualStore, the next start comes to the prompt with that choice,
-# the folder stays as it was. Exit 77 (skipped) where it cannot drop to another user.
+# folders under its "Program Files (x86)" owned by root, and a drive D: of that user's own.
+# Afterwards the game folders must be as they were. Then the deployed orvalet.exe, on the
+# display, as that user in a third such folder: the first run saves to the VirtualStore, the
+# next start comes to the prompt with that choice, the folder stays as it was. Exit 77 (skipped) where it cannot drop to another user.
 # Usage: windows_virtualstore_test.sh TST_VIRTUALSTORE_EXE ORVALET_EXE PESTANDIN_EXE WORK_FOLDER
 set -euo pipefail
 usage="usage: windows_virtualstore_test.sh TST_VIRTUALSTORE_EXE ORVALET_EXE PESTANDIN_EXE WORK_FOLDER"
@@ -36,6 +36,10 @@ asPlayer 120 wineboot -i >"$work/wineboot.log" 2>&1 || { echo "wineboot failed:"
 programFiles="$work/prefix/drive_c/Program Files (x86)"
 [ -d "$programFiles" ] || { echo "the prefix has no Program Files (x86)" >&2; exit 1; }
 mkdir "$programFiles/Zelk MP" "$programFiles/Zelk MP old"
+# Drive D:, which the player may write, with an install by the same path but for the drive.
+mkdir -p "$work/drive_d/Program Files (x86)/Zelk MP"
+chown -R 65534:65534 "$work/drive_d"
+ln -sfn "$work/drive_d" "$work/prefix/dosdevices/d:"
 printf 'Win 2000/NT/XP\r\n' >"$programFiles/Zelk MP old/winver.zlk"
 chmod 755 "$programFiles/Zelk MP" "$programFiles/Zelk MP old"
 chmod 644 "$programFiles/Zelk MP old/winver.zlk"

@@ -5,7 +5,8 @@
 # the launcher's end about 2 s after the game with status 0, and both programs still running;
 # prints the figures. The game folder holds mods under the names of the DLLs orvalet.exe uses:
 # none may run inside the launcher, and the game still gets the folder's own. Then, with the
-# game missing: the error box with nothing started, and status 1 once it is dismissed.
+# game missing: the error box with nothing started, and status 1 once it is dismissed. Last, a
+# first run from the keyboard alone: each window has the keyboard as it appears.
 # Usage: wine_endtoend_test.sh ORVALET_EXE PESTANDIN_EXE PESTANDIN64_EXE MARKER32_DLL MARKER64_DLL
 #                              OBJDUMP WORK_FOLDER
 set -euo pipefail
@@ -246,4 +247,36 @@ status=0
 wait "$launcher" || status=$?
 [ "$status" -eq 1 ] || fail "with the game missing the launcher ended with status $status"
 [ ! -e "$lost/standins.log" ] || fail "with the game missing, started: $(cat "$lost/standins.log")"
+
+# A first run from the keyboard alone, the pointer on no window: each window and box has the
+# keyboard as it appears, with no window manager to give it. In a Wine session of its own, as
+# a player's first start is: the windows of the session's earlier programs change whom Wine
+# hands the keyboard to.
+"$here/../tools/wine-test.sh" end >/dev/null
+fresh="$work/Zelk MP frisch"
+mkdir -p "$fresh/Orvalet"
+cp "$orvalet" "$fresh/orvalet.exe"
+cp "$standin" "$fresh/Orvalet/DATA_2.zlk"
+xdotool mousemove 0 0
+(cd "$work" && exec timeout -k 5 60 "$wine" "$fresh/orvalet.exe" </dev/null >"$work/orvalet-fresh.out" 2>&1) &
+launcher=$!
+# The window named so has the keyboard within 5 s; then the keys go to whatever has it.
+withKeyboard() {
+  local window
+  window=$(windowNamed "$1") || fail "no window \"$1\" on the first run"
+  for _ in $(seq 50); do [ "$(xdotool getwindowfocus)" = "$window" ] && break; sleep 0.1; done
+  [ "$(xdotool getwindowfocus)" = "$window" ] || fail "\"$1\" has not got the keyboard on the first run"
+  shift
+  for key in "$@"; do xdotool key "$key"; sleep 0.1; done
+}
+withKeyboard '^Orvalet V0\.2\.0$' Return # the welcome
+withKeyboard '^Please select your version of windows$' Right Tab space # 2000/NT/XP, Confirm
+withKeyboard '^Orvalet V0\.2\.0$' Return # saved
+withKeyboard '^Start Zelk MP with minimizer\? \(Win 2000/NT/XP vers\.\)$' Tab space # No
+status=0
+wait "$launcher" || status=$?
+[ "$status" -eq 0 ] || fail "the first run from the keyboard ended with status $status"
+[ "$(od -An -c "$fresh/winver.zlk")" = "$(printf 'Win 2000/NT/XP\r\n' | od -An -c)" ] \
+  || fail "the first run from the keyboard stored: $(od -c "$fresh/winver.zlk" 2>&1)"
+[ ! -e "$fresh/standins.log" ] || fail "No on the prompt started: $(cat "$fresh/standins.log")"
 echo "PASS"

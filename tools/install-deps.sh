@@ -11,6 +11,8 @@ packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-
 packages+=(strace locales)
 # A drive that ignores letter case, as FAT game drives do (tst_faults): a FAT image through FUSE.
 packages+=(fusefat dosfstools)
+# Two monitors on one X server, with and without a window manager (tst_endtoend_two_monitors).
+packages+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils openbox)
 # The Linux release against a static Qt (tools/linux-qt.sh): the libraries it links from the
 # system, the xcb-util ones as static archives, and AT-SPI's headers for the accessibility bridge.
 packages+=(libxcb1-dev libx11-xcb-dev libxcb-cursor-dev libxcb-glx0-dev libxcb-icccm4-dev libxcb-image0-dev

@@ -1,8 +1,30 @@
 #include "desktop/messageboxes.h"
 
 #include "desktop/fonts.h"
+#include "desktop/placement.h"
 
 #include <QMessageBox>
+#include <QShowEvent>
+
+namespace {
+// A box on the launcher's monitor, centred there, rather than on the pointer's at the time,
+// and with the keyboard, so Enter answers it at once.
+class PlacedBox final : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event); // sizes the box, and places it where Qt would
+        if (event->spontaneous()) // back from the taskbar, say
+            return;
+        Placement::centre(this);
+        Placement::takeKeyboard(this);
+    }
+};
+} // namespace
 
 #ifdef ORVALET_BOX_ICONS
 #include <QApplication>
@@ -70,13 +92,13 @@ void QtMessageBoxes::show(Icon icon, const QString &title, const QString &text)
     // would first look through the icon theme and load every image plugin before the box can
     // show. The button keeps the desktop's own text for it.
     RawPictureStyle buttonStyle;
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton);
+    PlacedBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton);
     box.setIconPixmap(picture(icon == Icon::Critical ? QStringLiteral("critical")
                                                      : QStringLiteral("information"), box));
     box.findChild<QDialogButtonBox *>()->setStyle(&buttonStyle);
     box.setStandardButtons(QMessageBox::Ok);
 #else
-    QMessageBox box(icon == Icon::Critical ? QMessageBox::Critical : QMessageBox::Information,
+    PlacedBox box(icon == Icon::Critical ? QMessageBox::Critical : QMessageBox::Information,
                     title, text, QMessageBox::Ok);
 #endif
     box.setObjectName(QStringLiteral("messageBox"));

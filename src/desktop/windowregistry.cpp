@@ -1,7 +1,8 @@
 #include "desktop/windowregistry.h"
 
+#include "desktop/placement.h"
+
 #include <QEvent>
-#include <QScreen>
 
 WindowRegistry::~WindowRegistry()
 {
@@ -26,8 +27,7 @@ QWidget *WindowRegistry::window(const QString &name)
     w->setObjectName(name);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->installEventFilter(this);
-    if (const QScreen *screen = w->screen())
-        w->move(screen->availableGeometry().center() - w->rect().center());
+    Placement::centre(w);
     // Registered before its load step, which may reach other windows and come back.
     m_loaded.insert(name, w);
     kind.load(w);
@@ -76,5 +76,7 @@ bool WindowRegistry::eventFilter(QObject *watched, QEvent *event)
         }
         return true; // delivered above
     }
+    if (event->type() == QEvent::Show && !event->spontaneous())
+        Placement::takeKeyboard(static_cast<QWidget *>(watched));
     return QObject::eventFilter(watched, event);
 }

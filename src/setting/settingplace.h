@@ -7,10 +7,11 @@ namespace SettingPlace {
 
 // The file that reads of `path` reach. Once the folder has refused a write for lack of
 // permission, the player's own copy: on Windows where the system's file virtualization put the
-// old 32-bit program's writes, %LOCALAPPDATA%\VirtualStore\<the path without its drive>;
-// elsewhere $XDG_CONFIG_HOME/zelk-orvalet/<the folder's path, links resolved>/winver.zlk. A copy
-// found there, whoever wrote it, is the one read. Otherwise `path` itself, and on a system whose
-// names keep letter case the entry that differs from it only in case where `path` is not there.
+// old 32-bit program's writes, %LOCALAPPDATA%\VirtualStore\<the path without its drive>, for a
+// path on the system's drive, the only one virtualized; elsewhere
+// $XDG_CONFIG_HOME/zelk-orvalet/<the folder's path, links resolved>/winver.zlk. A copy found
+// there, whoever wrote it, is the one read. Otherwise `path` itself, and on a system whose names
+// keep letter case the entry that differs from it only in case where `path` is not there.
 QString storedAt(const QString &path);
 
 // Replaces the stored line with `text`, at `path` or wherever the system keeps it; throws

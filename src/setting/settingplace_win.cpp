@@ -8,16 +8,32 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <windows.h>
+
 namespace SettingPlace {
 
 namespace {
-// Where the system's file virtualization puts the file; empty for a path on no drive letter.
+// The drive Windows is on ("C:"), the only one whose folders the system virtualizes.
+QString systemDrive()
+{
+    wchar_t folder[MAX_PATH + 1] = {};
+    const UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH + 1);
+    if (length < 2 || length > MAX_PATH || folder[1] != L':')
+        return {};
+    return QString::fromWCharArray(folder, 2);
+}
+
+// Where the system's file virtualization puts the file; empty for a path on no drive letter
+// or on another drive than the system's: the VirtualStore path has no drive in it.
 QString virtualStoreCopy(const QString &path)
 {
     const QString absolute = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     const QString local = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (absolute.size() < 3 || absolute.at(1) != QLatin1Char(':') || absolute.at(2) != QLatin1Char('\\')
         || local.isEmpty())
+        return {};
+    const QString drive = systemDrive();
+    if (drive.isEmpty() || absolute.left(2).compare(drive, Qt::CaseInsensitive) != 0)
         return {};
     return QDir::toNativeSeparators(local) + QStringLiteral("\\VirtualStore") + absolute.mid(2);
 }

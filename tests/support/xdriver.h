@@ -12,6 +12,8 @@ public:
     explicit XDriver(QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) : m_env(std::move(env)) {}
 
     QString xdotool(const QStringList &args) const { return run(QStringLiteral("xdotool"), args).output; }
+    // Another X client's output, such as xrandr's or xprop's.
+    QString outputOf(const QString &program, const QStringList &args) const { return run(program, args).output; }
     // The ids `xdotool search` finds, in its order. A window that goes away while xdotool walks
     // the tree makes it die on the X error with nothing printed, as if nothing matched: such a
     // walk is asked again, and only one that ends without an error counts.

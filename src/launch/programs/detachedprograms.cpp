@@ -45,7 +45,7 @@ std::optional<QString> DetachedPrograms::check(const QString &path) const
     case ProgramFile::Kind::Native:
         return std::nullopt;
     case ProgramFile::Kind::Windows:
-        return checkWindowsProgram(path, program.machine == ProgramFile::Machine::X86);
+        return checkWindowsProgram(path, program.machine);
     }
     return QString();
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Starting the outside programs: natively, and Windows programs elsewhere through Wine.
+#include "launch/programs/programfile.h"
 #include "platform/programs.h"
 
 #include <QByteArrayList>
@@ -25,7 +26,7 @@ private:
     // Each system's own half: detachedprograms_unix.cpp, detachedprograms_win.cpp.
     void startNative(const QString &path, Running running, Failed failed);
     void startWindowsProgram(const QString &path, bool bits32, Running running, Failed failed, SettingUp settingUp);
-    std::optional<QString> checkWindowsProgram(const QString &path, bool bits32) const;
+    std::optional<QString> checkWindowsProgram(const QString &path, ProgramFile::Machine machine) const;
 
 #ifndef Q_OS_WIN
     QByteArrayList m_environment;

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <windows.h>
+
 DetachedPrograms::DetachedPrograms(QByteArrayList, const QString &) {}
 DetachedPrograms::~DetachedPrograms() = default;
 
@@ -13,10 +15,39 @@ void DetachedPrograms::startNative(const QString &, Running, Failed failed)
     failed(QString(), Fault::Program); // never on Windows: no run bit, no #! there
 }
 
-// The system's own refusal, if any, is known only from the start itself.
-std::optional<QString> DetachedPrograms::checkWindowsProgram(const QString &, bool) const
+namespace {
+unsigned short imageMachine(ProgramFile::Machine machine)
 {
-    return std::nullopt;
+    switch (machine) {
+    case ProgramFile::Machine::X86: return IMAGE_FILE_MACHINE_I386;
+    case ProgramFile::Machine::X64: return IMAGE_FILE_MACHINE_AMD64;
+    case ProgramFile::Machine::Arm64: return IMAGE_FILE_MACHINE_ARM64;
+    case ProgramFile::Machine::None: break;
+    }
+    return IMAGE_FILE_MACHINE_UNKNOWN;
+}
+
+QString processorName(ProgramFile::Machine machine)
+{
+    switch (machine) {
+    case ProgramFile::Machine::X86: return QStringLiteral("32-bit x86");
+    case ProgramFile::Machine::X64: return QStringLiteral("x64");
+    case ProgramFile::Machine::Arm64: return QStringLiteral("ARM64");
+    case ProgramFile::Machine::None: break;
+    }
+    return QStringLiteral("other");
+}
+} // namespace
+
+// The header's processor, before either program starts: a minimizer started for a game this
+// Windows cannot run would be left running alone. Other refusals are known only from the
+// start itself.
+std::optional<QString> DetachedPrograms::checkWindowsProgram(const QString &path, ProgramFile::Machine machine) const
+{
+    if (CreateProcessStart::runsMachine(imageMachine(machine)))
+        return std::nullopt;
+    return QStringLiteral("%1 is a program for %2 processors, which this Windows cannot run.")
+        .arg(QFileInfo(path).fileName(), processorName(machine));
 }
 
 // CreateProcessW itself rather than QProcess::startDetached: it is the documented road for

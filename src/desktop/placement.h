@@ -1,0 +1,23 @@
+#pragma once
+// Where the launcher's windows and boxes go: all on the monitor the player started it from,
+// centred there, and each one the player must answer gets the keyboard as it shows.
+class QScreen;
+class QWidget;
+
+namespace Placement {
+
+// The monitor under the pointer when first asked, at the start (as Qt's own dialogs choose
+// one), or the primary where the pointer is on none; the same for the rest of the run unless
+// that monitor goes away.
+QScreen *startScreen();
+
+// Puts the top-level `window` on that monitor, centred in its free area at its present size.
+void centre(QWidget *window);
+
+// Asks the desktop to give `window`, being shown, the keyboard, within its focus rules: the
+// window manager's (_NET_ACTIVE_WINDOW) where there is one, else the X server's focus; on
+// Windows the foreground, which the system grants while the launcher is in front. When it
+// goes, the keyboard goes back to the latest shown of those still there.
+void takeKeyboard(QWidget *window);
+
+} // namespace Placement
