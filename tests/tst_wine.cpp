@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -411,6 +412,28 @@ private slots:
         QTest::newRow("wine found through an empty entry in PATH")
             << QByteArray("run") << "empty in PATH" << false << true << QString() << QByteArray("<unset>") << false;
     }
+    void aStartThatNeverReturnsIsEndedWhateverTheStampSays()
+    {
+        // The default prefix's stamp dated ahead of this machine's clock (a prefix copied from a
+        // machine whose clock ran ahead, or on a network drive): Wine has begun no set-up, so the
+        // start that hangs is ended at its limit, not waited for as a set-up.
+        const QByteArray stamp = qgetenv("HOME") + "/.wine/.update-timestamp";
+        timespec ahead[2];
+        ::clock_gettime(CLOCK_REALTIME, &ahead[0]);
+        ahead[0].tv_sec += 3600;
+        ahead[1] = ahead[0];
+        QVERIFY(::utimensat(AT_FDCWD, stamp.constData(), ahead, 0) == 0);
+        const QString log = m_dir->path() + QStringLiteral("/wine.log");
+        WineStarts starts(launcherEnvironment({{"WINE", QByteArray(FAKEWINE_SCRIPT)}, {"FAKEWINE_DOES", "hang"},
+                                               {"FAKEWINE_LOG", bytes(log)}, {"WINEPREFIX", {}}}),
+                          bytes(m_game), 500);
+        QStringList reports;
+        starts.start(m_game + QStringLiteral("/Probe.exe"), false, [&] { reports << QStringLiteral("running"); },
+                     [&](const QString &why, Programs::Fault) { reports << why; });
+        QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty(), 5000);
+        QCOMPARE(reports, QStringList{QStringLiteral("Wine did not start Probe.exe within 0.5 seconds.")});
+    }
+
     void aStartHasStartedOnceWineStartReturnsZero()
     {
         QFETCH(QByteArray, does);

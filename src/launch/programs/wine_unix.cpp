@@ -332,15 +332,30 @@ QString withWhatWineSaid(const QString &sentence, const QString &said)
     return said.isEmpty() ? sentence + QLatin1Char('.') : sentence + QStringLiteral(": ") + said;
 }
 
-// Whether Wine has begun to set `prefix` up since `since` (CLOCK_REALTIME_COARSE, the clock of
-// file times): it writes the prefix's .update-timestamp as it begins.
-bool setUpBegunSince(const QByteArray &prefix, const timespec &since)
+// The prefix's .update-timestamp as it stands, which Wine writes as it begins to set the prefix
+// up: told apart by the file itself, not by its time against a clock (file times may be finer,
+// and so later, than the coarse clock read just before).
+struct SetUpStamp
 {
-    struct stat s;
-    if (prefix.isEmpty() || ::stat((prefix + "/.update-timestamp").constData(), &s) != 0)
-        return false;
-    return s.st_mtim.tv_sec > since.tv_sec || (s.st_mtim.tv_sec == since.tv_sec && s.st_mtim.tv_nsec > since.tv_nsec);
-}
+    bool exists = false;
+    struct stat state = {};
+
+    static SetUpStamp of(const QByteArray &prefix)
+    {
+        SetUpStamp stamp;
+        stamp.exists = !prefix.isEmpty() && ::stat((prefix + "/.update-timestamp").constData(), &stamp.state) == 0;
+        return stamp;
+    }
+    bool changedSince(const SetUpStamp &before) const
+    {
+        if (exists != before.exists)
+            return exists;
+        return exists
+            && (state.st_ino != before.state.st_ino || state.st_size != before.state.st_size
+                || state.st_mtim.tv_sec != before.state.st_mtim.tv_sec
+                || state.st_mtim.tv_nsec != before.state.st_mtim.tv_nsec);
+    }
+};
 
 // One run of Wine (a `wine start`, or the set-up before it), from its spawn to its end, with
 // what it prints on standard error kept, up to a bound. Its life:
@@ -644,12 +659,11 @@ void WineStarts::startPrepared(const Prepared &prepared, Programs::Running runni
     const QString name = prepared.name;
     const QByteArray prefix = Wine::prefixIn(prepared.command.environment);
     const QString shownPrefix = QFile::decodeName(prefix);
-    timespec since;
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &since);
+    const SetUpStamp before = SetUpStamp::of(prefix);
     WineRun::AtLimit atLimit;
     atLimit.limitMs = m_limitMs;
     atLimit.end = true;
-    atLimit.setUpBegun = [prefix, since] { return setUpBegunSince(prefix, since); };
+    atLimit.setUpBegun = [prefix, before] { return SetUpStamp::of(prefix).changedSince(before); };
     atLimit.setUpLimitMs = m_setUpLimitMs;
     atLimit.settingUp = std::move(settingUp);
     const int limitMs = m_limitMs, setUpLimitMs = m_setUpLimitMs;
