@@ -63,4 +63,11 @@ cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" \
 grep -q 'Disabling X11 Accessibility Bridge' "$work/configure.log" \
   && { say "Qt's configure dropped the AT-SPI bridge:"; grep -i 'accessibility' "$work/configure.log" >&2; exit 1; }
 qt_build_and_install "$prefix"
+# The qmake and build-internals files name the source and build folders: neutral names there, as
+# in the objects, so a build of this recipe in any cache folder packs to the same bytes
+# (tools/pack-linux-qt.sh).
+grep -rlIF -e "$work" "$qt.partial" | while read -r f; do
+  sed -i -e "s|$src|qtbase|g" -e "s|$work/build|qtbase-build|g" "$f"
+done
+! grep -rlIF -e "$work" "$qt.partial" >&2 || { say "the files above still name $work"; exit 1; }
 qt_finish "source qt6-base 6.4.2"
