@@ -22,11 +22,8 @@ if [ "${1:-}" != --on-display ]; then
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DORVALET_BENCH=ON >/dev/null
   cmake --build "$build" -j"$(nproc)" >/dev/null
   "$top/tools/build-linux-release.sh" >/dev/null
-  # The Windows build as configured (tools/build-windows.sh makes it the first time), for the
-  # rounds under Wine.
-  if [ -f "$top/build/windows/CMakeCache.txt" ]; then
-    cmake --build "$top/build/windows" --target orvalet >/dev/null
-  elif command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  # The Windows build, for the rounds under Wine (a folder configured before keeps its options).
+  if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
     "$top/tools/build-windows.sh" >/dev/null
   fi
   rm -rf "$results"
