@@ -5,8 +5,10 @@
 # libdbus's search for it at start is counted), the accessibility bus running, accessibility
 # switched off (IsEnabled false, set here; the bus keeps its settings in memory, so neither the
 # machine's desktop settings are read nor changed), on an X server with only its built-in fonts,
-# the stricter peer for xmessage. Beside it, not for the targets: xmessage on the server's default
-# font path, and the launcher with accessibility switched on and a client listening.
+# the stricter peer for xmessage. Beside it: the first start after boot (the page cache dropped
+# before each start; root only), the Windows build under Wine beside a plain message box program,
+# and, not for the targets, xmessage on the server's default font path and the launcher with
+# accessibility switched on and a client listening.
 # Usage: bench/run.sh [ROUNDS]     (25 interleaved rounds by default)
 # The rounds' figures stay in build-release/bench-results/; the plot goes to docs/bench-startup.png.
 set -euo pipefail
@@ -20,10 +22,20 @@ if [ "${1:-}" != --on-display ]; then
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DORVALET_BENCH=ON >/dev/null
   cmake --build "$build" -j"$(nproc)" >/dev/null
   "$top/tools/build-linux-release.sh" >/dev/null
+  # The Windows build, for the rounds under Wine (a folder configured before keeps its options).
+  if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+    "$top/tools/build-windows.sh" >/dev/null
+  fi
   rm -rf "$results"
   mkdir -p "$results"
-  exec env GSETTINGS_BACKEND=memory dbus-run-session -- \
-    "$top/tools/with-display.sh" --font-path built-ins "$0" --on-display "$rounds"
+  # A runtime folder of the run's own: the accessibility bus puts its socket there, not in a
+  # fixed folder under the home that a second bench or a desktop would share.
+  runtime=$(mktemp -d)
+  status=0
+  env XDG_RUNTIME_DIR="$runtime" GSETTINGS_BACKEND=memory dbus-run-session -- \
+    "$top/tools/with-display.sh" --font-path built-ins "$0" --on-display "$rounds" || status=$?
+  rm -rf "$runtime"
+  exit "$status"
 fi
 rounds=$2
 probe="$build/bench/xprobe"
@@ -69,9 +81,13 @@ title="Start Zelk MP with minimizer?"
 
 # Each measurement appends one line a round to its file, "nan" when it failed, so that line N
 # of every file is round N and differences can be paired.
-map() { # name command...: exec -> mapped, exec -> drawn, Rss, Private_Dirty
+map() { # name command...: exec -> mapped, exec -> drawn, Rss, Private_Dirty, kB read from disk
   local name=$1; shift
-  "$probe" map "$@" >> "$results/$name" 2>/dev/null || echo "nan nan nan nan" >> "$results/$name"
+  "$probe" map "$@" >> "$results/$name" 2>/dev/null || echo "nan nan nan nan nan" >> "$results/$name"
+}
+cold_map() { # the same, the page cache dropped just before the start
+  local name=$1; shift
+  XPROBE_COLD=1 "$probe" map "$@" >> "$results/$name" 2>/dev/null || echo "nan nan nan nan nan" >> "$results/$name"
 }
 # One click on "Yes" in the launcher of a game folder and the stages that follow, in ms:
 # Yes -> minimizer, minimizer -> game, game -> the launcher's window gone, game -> its process
@@ -113,6 +129,20 @@ for _ in $(seq "$rounds"); do
   launch launch_idle native_stamp "$game"
   echo -n "." >&2
 done
+# The first start after boot, in rounds of their own: the page cache dropped just before each
+# start of the release and of xmessage, alternating. Root alone can drop it; it is the whole
+# machine's cache, so these rounds are fewer.
+cold_rounds=$(( rounds / 5 > 5 ? rounds / 5 : 5 ))
+if [ -w /proc/sys/vm/drop_caches ]; then
+  for _ in $(seq "$cold_rounds"); do
+    nt; cold_map release_cold "$rgame/orvalet"
+    cold_map xmessage_cold xmessage -buttons Yes,No "$title"
+    echo -n "c" >&2
+  done
+else
+  echo "no cold rounds: only root can drop the page cache" >&2
+fi
+: >> "$results/release_cold"; : >> "$results/xmessage_cold"
 # Accessibility switched on, with a client listening as a screen reader does: the release and
 # the development build beside xmessage, in rounds of their own.
 a11y true
@@ -140,6 +170,31 @@ else
   echo "no Wine road: Wine or the Windows stand-in (MinGW i686) is missing" >&2
 fi
 : >> "$results/launch_wine"
+# The Windows build's prompt under Wine beside a plain MinGW program that asks the same in a
+# system message box, alternating, in a warm prefix whose wineserver stays up between them
+# (wineserver -p), as on a player's desktop after the first Windows program.
+wexe="$top/build/windows/deploy/orvalet.exe"
+if [ -f "$wexe" ] && [ -f "$build/msgbox.exe" ] && command -v wine >/dev/null \
+   && "$top/tests/wine_prefix.sh" make "$prefix" >/dev/null; then
+  xgame="$scratch/windows game"
+  "$top/tools/stage-game.sh" --standin "$build/pestandin.exe" --launcher "$wexe" "$build" "$xgame"
+  mv "$xgame/orvalet" "$xgame/orvalet.exe"
+  printf 'Win 2000/NT/XP\r\n' > "$xgame/winver.zlk"
+  wine_map() { WINEPREFIX="$prefix" WINEDEBUG=-all map "$@"; }
+  WINEPREFIX="$prefix" timeout 30 wineserver -p
+  # One of each first, not counted: the prefix's files read once, as a warm desktop has them.
+  WINEPREFIX="$prefix" WINEDEBUG=-all timeout 30 "$probe" map wine "$xgame/orvalet.exe" >/dev/null 2>&1 || true
+  WINEPREFIX="$prefix" WINEDEBUG=-all timeout 30 "$probe" map wine "$build/msgbox.exe" >/dev/null 2>&1 || true
+  for _ in $(seq "$rounds"); do
+    wine_map windows_prompt timeout 30 wine "$xgame/orvalet.exe"
+    wine_map windows_msgbox timeout 30 wine "$build/msgbox.exe"
+    echo -n "W" >&2
+  done
+  wine_end
+else
+  echo "no Windows rounds: Wine, the Windows build (tools/build-windows.sh) or the bench's msgbox.exe (MinGW x86_64) is missing" >&2
+fi
+: >> "$results/windows_prompt"; : >> "$results/windows_msgbox"
 
 spinners=()
 for _ in $(seq "$(nproc)"); do sh -c 'while :; do :; done' & spinners+=($!); done
@@ -173,6 +228,16 @@ for i in "${!names[@]}"; do row "exec -> mapped ms: ${labels[$i]}" "map_${names[
 for i in "${!names[@]}"; do row "exec -> drawn ms: ${labels[$i]}" "drawn_${names[$i]}" < <(col "${names[$i]}" 2); done
 for i in "${!names[@]}"; do row "private dirty kB: ${labels[$i]}" "dirty_${names[$i]}" < <(col "${names[$i]}" 4); done
 for i in "${!names[@]}"; do row "Rss kB: ${labels[$i]}" "rss_${names[$i]}" < <(col "${names[$i]}" 3); done
+row "exec -> mapped ms, cold: release prompt" map_release_cold < <(col release_cold 1)
+row "exec -> mapped ms, cold: xmessage" map_xmessage_cold < <(col xmessage_cold 1)
+row "exec -> drawn ms, cold: release prompt" drawn_release_cold < <(col release_cold 2)
+row "exec -> drawn ms, cold: xmessage" drawn_xmessage_cold < <(col xmessage_cold 2)
+row "kB read from disk, cold: release prompt" read_release_cold < <(col release_cold 5)
+row "kB read from disk, cold: xmessage" read_xmessage_cold < <(col xmessage_cold 5)
+row "exec -> mapped ms, Wine: Windows prompt" map_windows_prompt < <(col windows_prompt 1)
+row "exec -> mapped ms, Wine: MessageBoxW program" map_windows_msgbox < <(col windows_msgbox 1)
+row "exec -> drawn ms, Wine: Windows prompt" drawn_windows_prompt < <(col windows_prompt 2)
+row "exec -> drawn ms, Wine: MessageBoxW program" drawn_windows_msgbox < <(col windows_msgbox 2)
 row 'ms: "?" -> help dialog mapped' help_map < <(col help 1)
 row 'ms: "?" -> help dialog drawn' help_drawn < <(col help 2)
 row 'ms: "Yes" -> minimizer started (idle)' yes_idle < <(col launch_idle 1)
@@ -208,6 +273,9 @@ diffrow "drawn ms: release - prompt"        release 2 prompt 2
 diffrow "drawn ms: release first-run box - release" release_firstrun 2 release 2
 diffrow "private dirty kB: release - two buttons" release 4 buttonsqt 4
 diffrow "drawn ms: xmessage default fonts - built-ins" xmessage_fp 2 xmessage 2
+diffrow "mapped ms, cold: release - xmessage" release_cold 1 xmessage_cold 1
+diffrow "drawn ms, cold: release - xmessage"  release_cold 2 xmessage_cold 2
+diffrow "mapped ms, Wine: prompt - MessageBoxW" windows_prompt 1 windows_msgbox 1
 diffrow "mapped ms: release a11y on - xmessage"  release_a11y 1 xmessage_a11y 1
 diffrow "drawn ms: release a11y on - xmessage"   release_a11y 2 xmessage_a11y 2
 
@@ -234,8 +302,12 @@ late() { awk -v m="$1" 'BEGIN{ if (m=="nan") print "nan"; else printf "%.2f", m 
 better() { awk -v a="$1" -v b="$2" 'BEGIN{ if (a=="nan"||b=="nan") print "nan"; else print (a<b ? a : b) }'; }
 echo
 # Drawn is the release's target; the development build sits at the floor of a shared Qt.
-check "release prompt drawn / xmessage drawn"          "$(ratio "$drawn_release_med" "$drawn_xmessage_med")" "<=" 1.00
-check "release prompt mapped / xmessage mapped"        "$(ratio "$map_release_med" "$map_xmessage_med")" "<=" 0.80
+check "release prompt drawn / xmessage drawn"          "$(ratio "$drawn_release_med" "$drawn_xmessage_med")" "<=" 0.50
+check "release prompt mapped / xmessage mapped"        "$(ratio "$map_release_med" "$map_xmessage_med")" "<=" 0.40
+check "cold: release prompt drawn / xmessage drawn"    "$(ratio "$drawn_release_cold_med" "$drawn_xmessage_cold_med")" "<=" 0.90
+check "cold: release prompt mapped / xmessage mapped"  "$(ratio "$map_release_cold_med" "$map_xmessage_cold_med")" "<=" 0.80
+check "cold: kB the release reads from disk"           "$read_release_cold_med" "<=" 8192
+check "Wine: Windows prompt mapped / MessageBoxW mapped" "$(ratio "$map_windows_prompt_med" "$map_windows_msgbox_med")" "<=" 1.05
 check "release private dirty / Qt window with two buttons" "$(ratio "$dirty_release_med" "$dirty_buttonsqt_med")" "<=" 0.80
 check "prompt mapped / Qt window with two buttons"     "$(ratio "$map_prompt_med" "$map_buttonsqt_med")" "<=" 1.02
 check "first-run box drawn / prompt drawn"             "$(ratio "$drawn_firstrun_med" "$drawn_prompt_med")" "<=" 1.10

@@ -2,11 +2,14 @@
  * window is drawn (its last DAMAGE event within 500 ms of the map), how much memory the program
  * holds a second later, and how fast it answers clicks.
  *
- *   xprobe map CMD...          "<exec->map ms> <exec->drawn ms> <Rss kB> <Private_Dirty kB>"
+ *   xprobe map CMD...          "<exec->map ms> <exec->drawn ms> <Rss kB> <Private_Dirty kB> <read kB>"
+ *                              (read: what the program read from disk up to then)
  *   xprobe launch X Y CMD...   clicks X,Y in the first window;
  *                              "<click us> <window gone us> <exit us> <status>"
  *   xprobe help X Y CMD...     clicks X,Y in the first window; "<click->map ms> <click->drawn ms>"
- * Times in the launch mode are wall-clock microseconds, to set beside the stand-ins' stamps. */
+ * Times in the launch mode are wall-clock microseconds, to set beside the stand-ins' stamps.
+ * With XPROBE_COLD=1 (root), the page cache is dropped just before the program starts, as after
+ * a boot; what the probe itself has mapped (Xlib, xcb) stays. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
@@ -97,6 +100,31 @@ static void memory(pid_t pid, long *rss, long *dirty)
     fclose(f);
 }
 
+/* Bytes the program has read from disk (not from the page cache), in kB. */
+static long disk_read(pid_t pid)
+{
+    char path[64], line[256];
+    long bytes = -1;
+    snprintf(path, sizeof path, "/proc/%d/io", (int)pid);
+    FILE *f = fopen(path, "r");
+    if (!f)
+        return -1;
+    while (fgets(line, sizeof line, f))
+        sscanf(line, "read_bytes: %ld", &bytes);
+    fclose(f);
+    return bytes < 0 ? -1 : bytes / 1024;
+}
+
+static int drop_page_cache(void)
+{
+    sync();
+    FILE *f = fopen("/proc/sys/vm/drop_caches", "w");
+    if (!f)
+        return -1;
+    const int ok = fputs("3\n", f) >= 0;
+    return fclose(f) == 0 && ok ? 0 : -1;
+}
+
 static void click(Display *d, Window w, int x, int y)
 {
     int rx, ry;
@@ -134,6 +162,11 @@ int main(int argc, char **argv)
     XSetErrorHandler(ignore_errors);
     XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
     XSync(d, False);
+    const char *cold = getenv("XPROBE_COLD");
+    if (cold && strcmp(cold, "1") == 0 && drop_page_cache() != 0) {
+        fprintf(stderr, "xprobe: the page cache cannot be dropped (root only)\n");
+        return 2;
+    }
 
     const double start = now_ms(CLOCK_MONOTONIC);
     pid_t pid = fork();
@@ -156,7 +189,7 @@ int main(int argc, char **argv)
         usleep((useconds_t)((mapped + 1000 - now_ms(CLOCK_MONOTONIC)) * 1000));
         long rss, dirty;
         memory(pid, &rss, &dirty);
-        printf("%.2f %.2f %ld %ld\n", mapped - start, drawn - start, rss, dirty);
+        printf("%.2f %.2f %ld %ld %ld\n", mapped - start, drawn - start, rss, dirty, disk_read(pid));
     } else if (strcmp(mode, "launch") == 0) {
         usleep(300 * 1000); /* let it settle, as a player would */
         const double clicked = now_ms(CLOCK_REALTIME);

@@ -95,6 +95,9 @@ int main(int argc, char *argv[])
         // The launcher brings its faces: Qt's font folder is one with no font in it (the
         // faces' licence alone), so nothing is scanned at start and nothing is missed.
         {"QT_QPA_FONTDIR", ":/fonts/licence"},
+        // A window this small is drawn sooner through the socket than through a shared-memory
+        // segment made, attached and checked at start.
+        {"QT_XCB_NO_MITSHM", "1"},
         // X where the player's platform may be one the launcher's toolkit lacks.
         {"QT_QPA_PLATFORM", launcherPlatform.isNull() ? nullptr : launcherPlatform.constData()},
     };

@@ -332,6 +332,18 @@ private slots:
         QVERIFY(!QFile::exists(m_scratch->path() + QStringLiteral("/x")));
     }
 
+    // Older window managers and tools read a window's title from WM_NAME alone: the prompt's is
+    // there too, as Latin-1 text, beside the UTF-8 one.
+    void thePromptsTitleIsInItsWmNameToo()
+    {
+        const QString prompt = launchAtPrompt(familyNt, true);
+        QVERIFY(!prompt.isEmpty());
+        QCOMPARE(m_x.property(prompt, QStringLiteral("WM_NAME")),
+                 QStringLiteral("WM_NAME(STRING) = \"Start Zelk MP with minimizer? (Win 2000/NT/XP vers.)\""));
+        pressNo(prompt);
+        endedWithoutStarting();
+    }
+
     void onceYesIsPressedTheLaunchRunsToItsEnd_data()
     {
         QTest::addColumn<bool>("yesByKeyboard");

@@ -42,15 +42,17 @@ prefix_map="-ffile-prefix-map=$src/=qtbase/ -ffile-prefix-map=$work/build/=qtbas
 # the cache is.
 prefix=/opt/qt6.4.2-linux-static
 # libdbus-1 opened at run time, not named by the program: without it the launcher still runs,
-# only without accessibility.
-startup_flags=(-DFEATURE_dbus_linked=OFF)
+# only without accessibility. No Xlib: Qt speaks xcb alone (0007 sets WM_NAME), and Xlib's
+# set-up and locale files for the title are not read at start. Optimised for size: a smaller
+# file is less to read at the first start after boot.
+startup_flags=(-DFEATURE_dbus_linked=OFF -DFEATURE_xcb_xlib=OFF -DFEATURE_optimize_size=ON)
 cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
   -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" \
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
   -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF \
   -DFEATURE_testlib=ON -DFEATURE_opengl=OFF -DFEATURE_glib=OFF -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF \
-  -DFEATURE_xcb=ON -DFEATURE_xcb_xlib=ON -DFEATURE_fontconfig=OFF -DFEATURE_system_freetype=ON -DFEATURE_system_zlib=ON \
+  -DFEATURE_xcb=ON -DFEATURE_fontconfig=OFF -DFEATURE_system_freetype=ON -DFEATURE_system_zlib=ON \
   -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF \
   -DFEATURE_system_libb2=OFF -DFEATURE_system_textmarkdownreader=OFF -DFEATURE_system_png=OFF \
   -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_wayland=OFF -DFEATURE_linuxfb=OFF -DFEATURE_eglfs=OFF \
@@ -63,4 +65,11 @@ cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" \
 grep -q 'Disabling X11 Accessibility Bridge' "$work/configure.log" \
   && { say "Qt's configure dropped the AT-SPI bridge:"; grep -i 'accessibility' "$work/configure.log" >&2; exit 1; }
 qt_build_and_install "$prefix"
+# The qmake and build-internals files name the source and build folders: neutral names there, as
+# in the objects, so a build of this recipe in any cache folder packs to the same bytes
+# (tools/pack-linux-qt.sh).
+grep -rlIF -e "$work" "$qt.partial" | while read -r f; do
+  sed -i -e "s|$src|qtbase|g" -e "s|$work/build|qtbase-build|g" "$f"
+done
+! grep -rlIF -e "$work" "$qt.partial" >&2 || { say "the files above still name $work"; exit 1; }
 qt_finish "source qt6-base 6.4.2"

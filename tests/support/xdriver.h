@@ -66,6 +66,11 @@ public:
         }
     }
     void dismiss(const QString &messageWindow) const { keys(messageWindow, {QStringLiteral("Return")}); }
+    // A property of a window as xprop prints it: "NAME(TYPE) = VALUE".
+    QString property(const QString &window, const QString &name) const
+    {
+        return clean(QStringLiteral("xprop"), {QStringLiteral("-id"), window, name});
+    }
 
 private:
     struct Answer
