@@ -9,6 +9,8 @@
 
 Placement::Placement() : m_keyboard(*this) {}
 
+Placement::~Placement() = default;
+
 QScreen *Placement::startScreen()
 {
     if (!m_startScreen) {
@@ -32,6 +34,7 @@ void Placement::centre(QWidget *window)
 
 void Placement::takeKeyboard(QWidget *window)
 {
+    prepare(window);
     window->removeEventFilter(this);
     window->installEventFilter(this);
     m_keyboard.shown(window);

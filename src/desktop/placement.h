@@ -7,13 +7,17 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 class QScreen;
 class QWidget;
+class QWindow;
 
 class Placement final : public QObject, private KeyboardKeeper::Desk
 {
 public:
     Placement();
+    ~Placement() override;
 
     // The monitor under the pointer when first asked, at the start (as Qt's own dialogs choose
     // one), or the primary where the pointer is on none; the same for the rest of the run
@@ -36,7 +40,10 @@ private:
     bool isShowing(QObject *window) const override;
     void activate(QObject *window) override;
     bool launcherHasKeyboard() const override;
+    // The system's half: anything a window needs before it first shows to get the keyboard.
+    void prepare(QWidget *window);
 
     QPointer<QScreen> m_startScreen;
     KeyboardKeeper m_keyboard;
+    std::unique_ptr<QWindow> m_owner; // the tool windows' owner, on Windows
 };
