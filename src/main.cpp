@@ -1,4 +1,5 @@
 #include "desktop/fonts.h"
+#include "desktop/placement.h"
 #include "gui/launcher.h"
 #include "launch/programs/detachedprograms.h"
 #include "platform/platform.h"
@@ -137,11 +138,12 @@ int main(int argc, char *argv[])
     }
 
     // 7.
-    QtMessageBoxes messages;
+    Placement placement;
+    QtMessageBoxes messages(placement);
     DetachedPrograms programs(playerEnvironment, folder);
     int status = 0;
     bool ended = false;
-    Platform platform(AppInfo::forDirectory(folder), messages, programs, [&](int code) {
+    Platform platform(AppInfo::forDirectory(folder), placement, messages, programs, [&](int code) {
         status = code;
         ended = true;
         QCoreApplication::exit(code);

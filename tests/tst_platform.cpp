@@ -1,3 +1,4 @@
+#include "desktop/placement.h"
 #include "startup/applicationfolder.h"
 #include "startup/displaycheck.h"
 #include "startup/launcheronlyenvironment.h"
@@ -167,9 +168,10 @@ private slots:
             else
                 place(m_dir->filePath(entry), standin(), true);
         }
+        Placement placement;
         RecordingMessageBoxes messages;
         RecordingPrograms programs;
-        Platform platform(AppInfo::forDirectory(m_dir->path()), messages, programs, [](int) {});
+        Platform platform(AppInfo::forDirectory(m_dir->path()), placement, messages, programs, [](int) {});
         const QString expected = m_dir->path() + QLatin1Char('/') + found;
         QCOMPARE(platform.checkStart(tail), std::nullopt);
         QCOMPARE(programs.checked, QStringList{expected});
@@ -377,9 +379,10 @@ private slots:
     {
         QFETCH(std::function<void()>, fail);
         QFETCH(QString, reported);
+        Placement placement;
         RecordingMessageBoxes messages;
         std::optional<int> exitStatus;
-        Platform platform(AppInfo::forDirectory(m_dir->path()), messages, m_programs,
+        Platform platform(AppInfo::forDirectory(m_dir->path()), placement, messages, m_programs,
                           [&](int status) { exitStatus = status; });
         platform.guard(fail);
         QCOMPARE(messages.shown.size(), 1);
@@ -390,9 +393,10 @@ private slots:
 
     void aFailureNoHandlerTrapsEndsInTheDefaultReport()
     {
+        Placement placement;
         RecordingMessageBoxes messages;
         std::optional<int> exitStatus;
-        Platform platform(AppInfo::forDirectory(m_dir->path()), messages, m_programs,
+        Platform platform(AppInfo::forDirectory(m_dir->path()), placement, messages, m_programs,
                           [&](int status) { exitStatus = status; });
         bool after = false;
         QVERIFY(QDir().mkpath(m_dir->path() + QStringLiteral("/winver.zlk")));

@@ -1,5 +1,6 @@
 // A wrong window name or class is a fault in the launcher and must stop it in every build, not
 // only where assertions are compiled in. Each case aborts a child process (see support/fatal.h).
+#include "desktop/placement.h"
 #include "desktop/windowregistry.h"
 #include "support/fatal.h"
 
@@ -25,7 +26,8 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, message);
-        WindowRegistry windows;
+        Placement placement;
+        WindowRegistry windows(placement);
         windows.add(QStringLiteral("label"), [] { return new QLabel; }, [](QWidget *) {});
         QVERIFY(windows.window(QStringLiteral("label")));
         const WindowKey<QPushButton> key{name};

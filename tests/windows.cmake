@@ -52,6 +52,7 @@ win_test(tst_launchprompt)
 win_test(tst_launchsequence)
 win_test(tst_versionselection)
 win_test(tst_helpdialog)
+win_test(tst_keyboardkeeper)
 win_test(tst_appearance)
 win_test(tst_createprocess)
 # Of the platform tests, those that are not about POSIX starts (tst_createprocess has the Windows ones).

@@ -6,7 +6,8 @@
 # prints the figures. The game folder holds mods under the names of the DLLs orvalet.exe uses:
 # none may run inside the launcher, and the game still gets the folder's own. Then, with the
 # game missing: the error box with nothing started, and status 1 once it is dismissed. Last, a
-# first run from the keyboard alone: each window has the keyboard as it appears.
+# first run from the keyboard alone: each window has the keyboard as it appears, with no window
+# manager and with openbox.
 # Usage: wine_endtoend_test.sh ORVALET_EXE PESTANDIN_EXE PESTANDIN64_EXE MARKER32_DLL MARKER64_DLL
 #                              OBJDUMP WORK_FOLDER
 set -euo pipefail
@@ -28,7 +29,12 @@ now() { date +%s%3N; }
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
 rm -rf "$work"
 mkdir -p "$work"
-trap '"$here/../tools/wine-test.sh" end' EXIT
+windowManager=
+endAll() {
+  "$here/../tools/wine-test.sh" end
+  if [ -n "$windowManager" ]; then kill "$windowManager" 2>/dev/null || true; wait "$windowManager" 2>/dev/null || true; fi
+}
+trap endAll EXIT
 "$here/../tools/wine-test.sh" setup >/dev/null
 
 game="$work/Zelk MP Spiele Äö 日本"
@@ -263,20 +269,57 @@ launcher=$!
 # The window named so has the keyboard within 5 s; then the keys go to whatever has it.
 withKeyboard() {
   local window
-  window=$(windowNamed "$1") || fail "no window \"$1\" on the first run"
+  window=$(windowNamed "$1") || fail "no window \"$1\" on the first run ($road)"
   for _ in $(seq 50); do [ "$(xdotool getwindowfocus)" = "$window" ] && break; sleep 0.1; done
-  [ "$(xdotool getwindowfocus)" = "$window" ] || fail "\"$1\" has not got the keyboard on the first run"
+  [ "$(xdotool getwindowfocus)" = "$window" ] || fail "\"$1\" has not got the keyboard on the first run ($road)"
   shift
   for key in "$@"; do xdotool key "$key"; sleep 0.1; done
 }
-withKeyboard '^Orvalet V0\.2\.0$' Return # the welcome
-withKeyboard '^Please select your version of windows$' Right Tab space # 2000/NT/XP, Confirm
-withKeyboard '^Orvalet V0\.2\.0$' Return # saved
-withKeyboard '^Start Zelk MP with minimizer\? \(Win 2000/NT/XP vers\.\)$' Tab space # No
-status=0
-wait "$launcher" || status=$?
-[ "$status" -eq 0 ] || fail "the first run from the keyboard ended with status $status"
-[ "$(od -An -c "$fresh/winver.zlk")" = "$(printf 'Win 2000/NT/XP\r\n' | od -An -c)" ] \
-  || fail "the first run from the keyboard stored: $(od -c "$fresh/winver.zlk" 2>&1)"
-[ ! -e "$fresh/standins.log" ] || fail "No on the prompt started: $(cat "$fresh/standins.log")"
+firstRunFromTheKeyboard() {
+  road=$1
+  withKeyboard '^Orvalet V0\.2\.0$' Return # the welcome
+  withKeyboard '^Please select your version of windows$' Right Tab space # 2000/NT/XP, Confirm
+  withKeyboard '^Orvalet V0\.2\.0$' Return # saved
+  withKeyboard '^Start Zelk MP with minimizer\? \(Win 2000/NT/XP vers\.\)$' F1
+  withKeyboard '^About Zelk Orvalet$' Escape
+  withKeyboard '^Orvalet V0\.2\.0$' Return # saved, from the help dialog
+  if [ "$road" = openbox ]; then
+    # Back to the prompt, no new window: openbox hands the keyboard to the help dialog as it
+    # goes, and Wine cannot ask it for the prompt instead. "No" by the pointer.
+    local prompt
+    prompt=$(windowNamed '^Start Zelk MP with minimizer\? \(Win 2000/NT/XP vers\.\)$') \
+      || fail "no prompt after the help dialog ($road)"
+    clickIn "$prompt" $((159 + 48)) $((15 + 9))
+  else
+    withKeyboard '^Start Zelk MP with minimizer\? \(Win 2000/NT/XP vers\.\)$' Tab space # No
+  fi
+  status=0
+  wait "$launcher" || status=$?
+  [ "$status" -eq 0 ] || fail "the first run from the keyboard ended with status $status ($1)"
+  [ "$(od -An -c "$fresh/winver.zlk")" = "$(printf 'Win 2000/NT/XP\r\n' | od -An -c)" ] \
+    || fail "the first run from the keyboard stored: $(od -c "$fresh/winver.zlk" 2>&1) ($1)"
+  [ ! -e "$fresh/standins.log" ] || fail "No on the prompt started: $(cat "$fresh/standins.log") ($1)"
+}
+firstRunFromTheKeyboard "no window manager"
+
+# The same with openbox, which manages Wine's windows as on a player's desktop: it gives a new
+# window the keyboard only by its own rules, and Wine asks it for nothing when the launcher
+# activates one.
+"$here/../tools/wine-test.sh" end >/dev/null
+timeout -k 5 60 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d Y /f >"$work/managed.log" 2>&1 \
+  || fail "could not let the window manager manage Wine's windows: $(cat "$work/managed.log")"
+"$here/../tools/wine-test.sh" end >/dev/null
+xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null || true
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+windowManager=$!
+for _ in $(seq 75); do xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' && break; sleep 0.2; done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not take over the display"
+rm -rf "$fresh"
+mkdir -p "$fresh/Orvalet"
+cp "$orvalet" "$fresh/orvalet.exe"
+cp "$standin" "$fresh/Orvalet/DATA_2.zlk"
+xdotool mousemove 0 0
+(cd "$work" && exec timeout -k 5 60 "$wine" "$fresh/orvalet.exe" </dev/null >"$work/orvalet-managed.out" 2>&1) &
+launcher=$!
+firstRunFromTheKeyboard "openbox"
 echo "PASS"

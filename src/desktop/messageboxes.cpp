@@ -12,7 +12,11 @@ namespace {
 class PlacedBox final : public QMessageBox
 {
 public:
-    using QMessageBox::QMessageBox;
+    PlacedBox(Placement &placement, Icon icon, const QString &title, const QString &text,
+              StandardButtons buttons)
+        : QMessageBox(icon, title, text, buttons), m_placement(placement)
+    {
+    }
 
 protected:
     void showEvent(QShowEvent *event) override
@@ -20,9 +24,12 @@ protected:
         QMessageBox::showEvent(event); // sizes the box, and places it where Qt would
         if (event->spontaneous()) // back from the taskbar, say
             return;
-        Placement::centre(this);
-        Placement::takeKeyboard(this);
+        m_placement.centre(this);
+        m_placement.takeKeyboard(this);
     }
+
+private:
+    Placement &m_placement;
 };
 } // namespace
 
@@ -92,14 +99,14 @@ void QtMessageBoxes::show(Icon icon, const QString &title, const QString &text)
     // would first look through the icon theme and load every image plugin before the box can
     // show. The button keeps the desktop's own text for it.
     RawPictureStyle buttonStyle;
-    PlacedBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton);
+    PlacedBox box(m_placement, QMessageBox::NoIcon, title, text, QMessageBox::NoButton);
     box.setIconPixmap(picture(icon == Icon::Critical ? QStringLiteral("critical")
                                                      : QStringLiteral("information"), box));
     box.findChild<QDialogButtonBox *>()->setStyle(&buttonStyle);
     box.setStandardButtons(QMessageBox::Ok);
 #else
-    PlacedBox box(icon == Icon::Critical ? QMessageBox::Critical : QMessageBox::Information,
-                    title, text, QMessageBox::Ok);
+    PlacedBox box(m_placement, icon == Icon::Critical ? QMessageBox::Critical : QMessageBox::Information,
+                  title, text, QMessageBox::Ok);
 #endif
     box.setObjectName(QStringLiteral("messageBox"));
     // A path or a system message may hold a character the launcher's face lacks.

@@ -2,6 +2,8 @@
 // Modal message boxes, behind an interface so tests can answer them.
 #include <QString>
 
+class Placement;
+
 class MessageBoxes
 {
 public:
@@ -15,5 +17,10 @@ public:
 class QtMessageBoxes final : public MessageBoxes
 {
 public:
+    // Each box goes where `placement` puts it and gets the keyboard as it shows.
+    explicit QtMessageBoxes(Placement &placement) : m_placement(placement) {}
     void show(Icon icon, const QString &title, const QString &text) override;
+
+private:
+    Placement &m_placement;
 };

@@ -1,87 +1,27 @@
 #include "desktop/placement.h"
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
-namespace Placement {
+Placement::Placement() : m_keyboard(*this) {}
 
-namespace {
-constexpr int keyboardRetryMs = 300;
+Placement::~Placement() = default;
 
-void activate(QWidget *window)
+QScreen *Placement::startScreen()
 {
-    // Straight to the platform: Qt's own view of which window is active lags the desktop's
-    // by an event, just when one window goes and another should take over.
-    if (QWindow *handle = window->windowHandle())
-        handle->requestActivate();
+    if (!m_startScreen) {
+        m_startScreen = QGuiApplication::screenAt(QCursor::pos());
+        if (!m_startScreen)
+            m_startScreen = QGuiApplication::primaryScreen();
+    }
+    return m_startScreen;
 }
 
-// Hands the keyboard back when a window or box goes: to the latest shown of those still
-// there. Without a window manager the X server would leave it on the desktop's root.
-class KeyboardKeeper final : public QObject
-{
-public:
-    using QObject::QObject;
-
-    static KeyboardKeeper &instance()
-    {
-        static QPointer<KeyboardKeeper> keeper;
-        if (!keeper)
-            keeper = new KeyboardKeeper(QCoreApplication::instance());
-        return *keeper;
-    }
-
-    void shown(QWidget *window)
-    {
-        m_shown.removeAll(window);
-        m_shown.removeAll(nullptr);
-        m_shown.append(window);
-        window->removeEventFilter(this);
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Hide && !event->spontaneous())
-            QTimer::singleShot(0, this, [this] { passOn(); });
-        return false;
-    }
-
-private:
-    void passOn()
-    {
-        for (auto it = m_shown.crbegin(); it != m_shown.crend(); ++it) {
-            if (*it && (*it)->isVisible()) {
-                activate(*it);
-                return;
-            }
-        }
-    }
-
-    QList<QPointer<QWidget>> m_shown;
-};
-} // namespace
-
-QScreen *startScreen()
-{
-    static QPointer<QScreen> chosen;
-    if (!chosen) {
-        chosen = QGuiApplication::screenAt(QCursor::pos());
-        if (!chosen)
-            chosen = QGuiApplication::primaryScreen();
-    }
-    return chosen;
-}
-
-void centre(QWidget *window)
+void Placement::centre(QWidget *window)
 {
     QScreen *screen = startScreen();
     if (!screen)
@@ -92,20 +32,35 @@ void centre(QWidget *window)
     window->move(screen->availableGeometry().center() - window->rect().center());
 }
 
-void takeKeyboard(QWidget *window)
+void Placement::takeKeyboard(QWidget *window)
 {
-    KeyboardKeeper::instance().shown(window);
-    // Once it is on the desktop: a request for a window not yet shown is lost on Windows.
-    QTimer::singleShot(0, window, [window] {
-        if (window->isVisible())
-            activate(window);
-    });
-    // Wine hears only later that the window before it has gone, and then gives the keyboard
-    // to the desktop: asked once more where no window of the launcher has it by then.
-    QTimer::singleShot(keyboardRetryMs, window, [window] {
-        if (window->isVisible() && !QGuiApplication::focusWindow())
-            activate(window);
-    });
+    prepare(window);
+    window->removeEventFilter(this);
+    window->installEventFilter(this);
+    m_keyboard.shown(window);
 }
 
-} // namespace Placement
+bool Placement::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::Hide && !event->spontaneous())
+        m_keyboard.hidden();
+    return false;
+}
+
+bool Placement::isShowing(QObject *window) const
+{
+    return static_cast<QWidget *>(window)->isVisible();
+}
+
+void Placement::activate(QObject *window)
+{
+    // Straight to the platform: Qt's own view of which window is active lags the desktop's
+    // by an event, just when one window goes and another should take over.
+    if (QWindow *handle = static_cast<QWidget *>(window)->windowHandle())
+        handle->requestActivate();
+}
+
+bool Placement::launcherHasKeyboard() const
+{
+    return QGuiApplication::focusWindow() != nullptr;
+}

@@ -4,6 +4,8 @@
 
 #include <QEvent>
 
+WindowRegistry::WindowRegistry(Placement &placement) : m_placement(placement) {}
+
 WindowRegistry::~WindowRegistry()
 {
     for (const QPointer<QWidget> &w : std::as_const(m_loaded))
@@ -27,7 +29,7 @@ QWidget *WindowRegistry::window(const QString &name)
     w->setObjectName(name);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->installEventFilter(this);
-    Placement::centre(w);
+    m_placement.centre(w);
     // Registered before its load step, which may reach other windows and come back.
     m_loaded.insert(name, w);
     kind.load(w);
@@ -77,6 +79,6 @@ bool WindowRegistry::eventFilter(QObject *watched, QEvent *event)
         return true; // delivered above
     }
     if (event->type() == QEvent::Show && !event->spontaneous())
-        Placement::takeKeyboard(static_cast<QWidget *>(watched));
+        m_placement.takeKeyboard(static_cast<QWidget *>(watched));
     return QObject::eventFilter(watched, event);
 }

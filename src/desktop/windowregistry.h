@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class Placement;
+
 // A window's name together with its class, so every use of the name gets that class.
 template<class W>
 struct WindowKey
@@ -20,6 +22,8 @@ public:
     using Create = std::function<QWidget *()>;
     using Load = std::function<void(QWidget *)>;
 
+    // Each window goes where `placement` puts it and gets the keyboard as it shows.
+    explicit WindowRegistry(Placement &placement);
     ~WindowRegistry() override;
 
     // `create` builds the window, `load` runs its load step once it is registered.
@@ -60,6 +64,7 @@ private:
     [[noreturn]] static void wrongClass(const QString &name, const QWidget *window, const char *wanted);
 
     struct Kind { Create create; Load load; };
+    Placement &m_placement;
     QHash<QString, Kind> m_kinds;
     QHash<QString, QPointer<QWidget>> m_loaded;
 };

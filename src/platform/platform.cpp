@@ -11,8 +11,10 @@
 #include <QFile>
 #endif
 
-Platform::Platform(AppInfo info, MessageBoxes &messages, Programs &programs, Exit exit)
-    : m_info(std::move(info)), m_messages(messages), m_programs(programs), m_exit(std::move(exit))
+Platform::Platform(AppInfo info, Placement &placement, MessageBoxes &messages, Programs &programs,
+                   Exit exit)
+    : m_info(std::move(info)), m_messages(messages), m_programs(programs), m_exit(std::move(exit)),
+      m_windows(placement)
 {
 }
 

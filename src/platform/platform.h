@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class Placement;
 class PlatformError;
 class QObject;
 
@@ -16,7 +17,8 @@ class Platform
 public:
     using Exit = std::function<void(int status)>;
 
-    Platform(AppInfo info, MessageBoxes &messages, Programs &programs, Exit exit);
+    // The windows go where `placement` puts them, the one the message boxes were made with.
+    Platform(AppInfo info, Placement &placement, MessageBoxes &messages, Programs &programs, Exit exit);
 
     const AppInfo &info() const { return m_info; }
     WindowRegistry &windows() { return m_windows; }

@@ -63,7 +63,7 @@ void RecordingPrograms::finishStarts()
 }
 
 TestLauncher::TestLauncher()
-    : platform(AppInfo::forDirectory(m_dir.path()), messages, programs,
+    : platform(AppInfo::forDirectory(m_dir.path()), placement, messages, programs,
                [this](int status) { exitStatus = status; }),
       launcher(platform)
 {

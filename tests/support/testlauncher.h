@@ -1,6 +1,7 @@
 #pragma once
 // A launcher in a temporary game folder, with message boxes and program starts recorded.
 #include "desktop/messageboxes.h"
+#include "desktop/placement.h"
 #include "platform/platform.h"
 #include "platform/platformerror.h"
 #include "gui/launcher.h"
@@ -99,6 +100,7 @@ public:
         std::optional<QByteArray> before;
     } m_config;
     QTemporaryDir m_dir;
+    Placement placement;
     RecordingMessageBoxes messages;
     RecordingPrograms programs;
     std::optional<int> exitStatus;

@@ -1,0 +1,5 @@
+#include "desktop/placement.h"
+
+void Placement::prepare(QWidget *)
+{
+}
