@@ -101,8 +101,10 @@ void takeKeyboard(QWidget *window)
             activate(window);
     });
     // Wine hears only later that the window before it has gone, and then gives the keyboard
-    // to the desktop: asked once more where no window of the launcher has it by then.
-    QTimer::singleShot(keyboardRetryMs, window, [window] {
+    // to the desktop: asked once more where no window of the launcher has it by then. A coarse
+    // timer: on Windows a precise one is a multimedia timer, whose DLLs and thread would be
+    // set up before the first window shows.
+    QTimer::singleShot(keyboardRetryMs, Qt::CoarseTimer, window, [window] {
         if (window->isVisible() && !QGuiApplication::focusWindow())
             activate(window);
     });
