@@ -87,6 +87,12 @@ add_test(NAME win_same_pixels_with_any_fonts
           "${ORVALET_DEPLOY_DIR}/orvalet.exe" "${CMAKE_CURRENT_BINARY_DIR}/samepixels")
 set_tests_properties(win_same_pixels_with_any_fonts PROPERTIES LABELS "wine;windows;x11" TIMEOUT 480)
 
+# The deployed orvalet.exe's prompt on Xvfb, and the DLLs loaded with it.
+add_test(NAME win_first_window_dlls
+  COMMAND "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/wine_first_window_dlls_test.sh"
+          "${ORVALET_DEPLOY_DIR}/orvalet.exe" "${ORVALET_PESTANDIN}" "${CMAKE_CURRENT_BINARY_DIR}/firstwindowdlls")
+set_tests_properties(win_first_window_dlls PROPERTIES LABELS "wine;windows;x11" TIMEOUT 240)
+
 # What a player copies: the zip and deploy/ that the windows-package step lays out.
 add_test(NAME win_package
   COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/windows_package_test.sh" "${ORVALET_ZIP}" "${ORVALET_DEPLOY_DIR}"

@@ -5,10 +5,15 @@
 # qt6-base source, once. The cache lives outside the clone: $ORVALET_CACHE, else ~/.cache/orvalet.
 # Progress goes to standard error; standard output is the folder alone.
 set -euo pipefail
+shopt -s nullglob
 top=$(cd "$(dirname "$0")/.." && pwd)
-name=qt6.4.2-mingw64-static
+# The folder and the archive are named after the recipe (this script, the cache's, the patches),
+# as in linux-qt.sh: a changed recipe never takes a Qt made by another. An archive is taken only
+# when tools/qt-archives.sha256 gives its sum.
+recipe=$(cat "$top/tools/windows-qt.sh" "$top/tools/qt-cache.sh" "$top"/tools/qt-patches/windows/*.patch | sha256sum | cut -c1-12)
+name=qt6.4.2-mingw64-static-$recipe
 archive="$top/../shared/toolchains/$name.tar.xz"
-sha256=ffd36718990b6723e547c0792822d4ce1ad2f20dde49c21a6400ecc644fcd4dc
+sha256=$(awk -v f="${archive##*/}" '$2 == f { print $1 }' "$top/tools/qt-archives.sha256")
 say() { echo "windows-qt: $*" >&2; }
 . "$top/tools/qt-cache.sh"
 qt_from_cache_or_archive
@@ -17,6 +22,11 @@ qt_from_cache_or_archive
 say "no usable $archive; building Qt for Windows from Debian's qt6-base source (once, 10-30 min)"
 work="$cache/qt6-base-build"
 qt_debian_source
+# The project's own changes to Qt for Windows, each with its reason in its first line.
+for p in "$top"/tools/qt-patches/windows/*.patch; do
+  patch -d "$src" -p1 --forward --batch --quiet <"$p" >>"$work/patch.log" 2>&1 \
+    || { say "${p##*/} does not apply to Debian's source:"; cat "$work/patch.log" >&2; exit 1; }
+done
 cmake -G Ninja -S "$src" -B "$work/build" \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw64-posix.cmake" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \

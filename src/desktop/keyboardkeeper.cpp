@@ -6,8 +6,10 @@ KeyboardKeeper::KeyboardKeeper(Desk &desk, Later later, QObject *parent)
     : QObject(parent), m_desk(desk), m_later(std::move(later))
 {
     if (!m_later) {
+        // Coarse: on Windows a precise timer is a multimedia one, whose DLLs and thread would be
+        // set up before the first window shows.
         m_later = [](std::chrono::milliseconds delay, QObject *context, std::function<void()> then) {
-            QTimer::singleShot(delay, context, std::move(then));
+            QTimer::singleShot(delay, Qt::CoarseTimer, context, std::move(then));
         };
     }
 }

@@ -28,12 +28,14 @@ QString systemDrive()
 QString virtualStoreCopy(const QString &path)
 {
     const QString absolute = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    const QString local = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (absolute.size() < 3 || absolute.at(1) != QLatin1Char(':') || absolute.at(2) != QLatin1Char('\\')
-        || local.isEmpty())
+    if (absolute.size() < 3 || absolute.at(1) != QLatin1Char(':') || absolute.at(2) != QLatin1Char('\\'))
         return {};
     const QString drive = systemDrive();
     if (drive.isEmpty() || absolute.left(2).compare(drive, Qt::CaseInsensitive) != 0)
+        return {};
+    // Asked last: the known folder is the shell's, whose DLLs a folder on another drive never needs.
+    const QString local = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (local.isEmpty())
         return {};
     return QDir::toNativeSeparators(local) + QStringLiteral("\\VirtualStore") + absolute.mid(2);
 }
