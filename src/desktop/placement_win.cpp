@@ -14,6 +14,9 @@ void Placement::prepare(QWidget *window)
         return;
     if (!m_owner) {
         m_owner = std::make_unique<QWindow>();
+        // A tool window too: placing a plain one, Qt probes the graphics card (Direct3D,
+        // OpenGL) for a screen to put it on, before the first window shows.
+        m_owner->setFlags(Qt::Tool);
         m_owner->create(); // never shown
     }
     handle->setTransientParent(m_owner.get());
