@@ -46,9 +46,13 @@ prefix=/opt/qt6.4.2-linux-static
 # set-up and locale files for the title are not read at start. Optimised for size: a smaller
 # file is less to read at the first start after boot.
 startup_flags=(-DFEATURE_dbus_linked=OFF -DFEATURE_xcb_xlib=OFF -DFEATURE_optimize_size=ON)
+# No unwind tables where Qt is built without exceptions (the compiler still makes them where it
+# is built with them): nothing is thrown through that code, and the tables were 1.7 MB of the
+# file, all of it read at the first start after boot.
+unwind_flags="-fno-asynchronous-unwind-tables"
 cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
-  -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" \
+  -DCMAKE_C_FLAGS="$prefix_map $unwind_flags" -DCMAKE_CXX_FLAGS="$prefix_map $unwind_flags" \
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
   -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF \
   -DFEATURE_testlib=ON -DFEATURE_opengl=OFF -DFEATURE_glib=OFF -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF \
