@@ -135,7 +135,7 @@ done
 cold_rounds=$(( rounds / 5 > 5 ? rounds / 5 : 5 ))
 if [ -w /proc/sys/vm/drop_caches ]; then
   for _ in $(seq "$cold_rounds"); do
-    nt; cold_map release_cold "$rgame/orvalet"
+    nt; cold_map release_cold "$rgame/zelk-orvalet"
     cold_map xmessage_cold xmessage -buttons Yes,No "$title"
     echo -n "c" >&2
   done

@@ -35,7 +35,7 @@ mkdir "$drive/plain"
 ! tar -xzf "$tarball" -C "$drive/plain" 2>/dev/null || fail "a plain tar -xzf worked on the drive"
 
 tar --no-same-owner --no-same-permissions -xzf "$tarball" -C "$game" || fail "the README's command failed"
-launcher=$(tar -tzf "$tarball" | grep -vx 'fonts-licence.txt')
+launcher=$(tar -tzf "$tarball" | grep -vx '.*-licence\.txt')
 [ -d "$game/Orvalet" ] || fail "the Orvalet folder is gone: $(ls -la "$game")"
 for name in VEVEDA.exe Orvalet/DATA_1.zlk Orvalet/DATA_2.zlk; do
   [ "$(cat "$game/$name" 2>/dev/null)" = "$name" ] || fail "$name was overwritten or lost"

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # What a Linux player gets: the tarball holds zelk-orvalet at its top, the same file as in deploy/,
 # owned by root and dated like the commit, beside the licence of the faces built into it, which
-# can be read in the program too; it is stripped, names no Qt library (so a desktop without Qt
-# runs it), names no folder of its own to look for libraries in (the game folder's, or the one
-# above it, would then come before the system's), asks for no newer glibc than the README
-# promises players, and SHA256SUMS has the tarball's sum.
+# can be read in the program too, and that of the xcb libraries linked into it; it is stripped,
+# names no Qt library (so a desktop without Qt runs it), names no folder of its own to look for
+# libraries in (the game folder's, or the one above it, would then come before the system's), asks
+# for no newer glibc than the README promises players, and SHA256SUMS has the tarball's sum.
 # Usage: linux_package_test.sh TARBALL DEPLOY_DIR SHA256SUMS OLDEST_GLIBC
 set -euo pipefail
 [ $# -eq 4 ] || { echo "usage: linux_package_test.sh TARBALL DEPLOY_DIR SHA256SUMS OLDEST_GLIBC" >&2; exit 2; }
@@ -16,7 +16,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 [ "$(ls -A "$deploy")" = zelk-orvalet ] || fail "deploy/ holds: $(ls -A "$deploy" | tr '\n' ' ')"
 listing=$(tar -tvzf "$tarball" --numeric-owner)
-[ "$(tar -tzf "$tarball" | sort | tr '\n' ' ')" = "fonts-licence.txt zelk-orvalet " ] \
+[ "$(tar -tzf "$tarball" | sort | tr '\n' ' ')" = "fonts-licence.txt xcb-licence.txt zelk-orvalet " ] \
   || fail "the tarball holds: $(tar -tzf "$tarball" | tr '\n' ' ')"
 grep -q '^-rwxr-xr-x 0/0 .* zelk-orvalet$' <<<"$listing" || fail "not a program owned by root: $listing"
 tar -xzf "$tarball" -C "$scratch"
@@ -30,14 +30,22 @@ needed=$(readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 [ -n "$needed" ] || fail "readelf -d lists no library at all"
 qt=$(grep -i 'qt' <<<"$needed" || true)
 [ -z "$qt" ] || fail "it needs Qt's libraries: $qt"
-# Only what every X11 desktop has; the xcb-util libraries are linked in, not needed, and libdbus-1
-# is opened at run time (a desktop without it still runs the launcher); the C++ runtime is linked in.
+# Only what every X11 desktop has; the xcb-util libraries and xcb's extensions but its keyboard one
+# are linked in, not needed, and libdbus-1 is opened at run time (a desktop without it still runs
+# the launcher); the C++ runtime is linked in.
 unexpected=$(grep -vE '^(libc|libm|ld-linux-x86-64|libX11|libX11-xcb|libxcb(-[a-z]+)?|libxkbcommon(-x11)?|libfreetype|libz)\.so' <<<"$needed" || true)
 [ -z "$unexpected" ] || fail "it needs libraries a desktop may lack: $unexpected"
 searched=$(readelf -d "$exe" | grep -E '\((RPATH|RUNPATH)\)' || true)
 [ -z "$searched" ] || fail "it looks for libraries in folders of its own: $searched"
-for util in icccm image keysyms render-util util cursor; do
-  ! grep -qx "libxcb-$util.so.*" <<<"$needed" || fail "libxcb-$util is needed, not linked in"
+# Each library linked in has its licence in the package: its line, then its source package's
+# copyright with the permission notice.
+licence="$scratch/xcb-licence.txt"
+for lib in icccm image keysyms render-util util cursor randr shm sync xfixes render shape; do
+  ! grep -qx "libxcb-$lib.so.*" <<<"$needed" || fail "libxcb-$lib is needed, not linked in"
+  source=$(sed -n "s/^libxcb-$lib: .*, source package \(.*\)$/\1/p" "$licence")
+  [ -n "$source" ] || fail "xcb-licence.txt does not name libxcb-$lib"
+  awk -v s="==== $source ====" '$0 == s { on = 1; next } /^==== / { on = 0 } on && /Permission is hereby granted/ { found = 1 }
+    END { exit !found }' "$licence" || fail "xcb-licence.txt lacks the permission notice of $source"
 done
 # The newest glibc symbol version it asks for is the oldest glibc it runs on.
 newest=$(objdump -T "$exe" | grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)

@@ -2,7 +2,8 @@
 # Builds the Linux release into build/linux against a static Qt (tools/linux-qt.sh finds or
 # makes it): build/linux/deploy/zelk-orvalet, stripped, which needs no Qt on the player's machine,
 # and build/linux/orvalet-VERSION-linux-x86_64.tar.gz with that file at its top, beside the
-# licence of the faces built into it (fonts-licence.txt). Two builds of
+# licence of the faces built into it (fonts-licence.txt) and that of the xcb libraries linked
+# into it (xcb-licence.txt). Two builds of
 # one commit give the same bytes: the time is the commit's, and no build folder is named inside.
 # Arguments go to CMake's configure step.
 set -euo pipefail
@@ -26,7 +27,9 @@ L=/usr/lib/x86_64-linux-gnu
 # which for the launcher are the game's; the loader would take a library there before the
 # system's. The program needs no library of its own.
 # The C++ runtime is linked in: it reads no file of the system's, and two libraries fewer are
-# loaded and bound at every start.
+# loaded and bound at every start. So are xcb's extension libraries that only Qt uses: six files
+# fewer to look up and read at the first start after boot. libxcb-xkb stays shared, as
+# libxkbcommon-x11 needs it.
 "$qt/bin/qt-cmake" -G Ninja -S "$top" -B "$out" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DCMAKE_SKIP_RPATH=ON \
   -DCMAKE_CXX_FLAGS="$release_prefix_map -ffunction-sections -fdata-sections" \
@@ -34,6 +37,9 @@ L=/usr/lib/x86_64-linux-gnu
   -DXCB_ICCCM_LIBRARY=$L/libxcb-icccm.a -DXCB_IMAGE_LIBRARY=$L/libxcb-image.a \
   -DXCB_KEYSYMS_LIBRARY=$L/libxcb-keysyms.a -DXCB_RENDERUTIL_LIBRARY=$L/libxcb-render-util.a \
   -DXCB_UTIL_LIBRARY=$L/libxcb-util.a -DXCB_CURSOR_LIBRARY=$L/libxcb-cursor.a \
+  -DXCB_RANDR_LIBRARY=$L/libxcb-randr.a -DXCB_SHM_LIBRARY=$L/libxcb-shm.a -DXCB_SYNC_LIBRARY=$L/libxcb-sync.a \
+  -DXCB_XFIXES_LIBRARY=$L/libxcb-xfixes.a -DXCB_RENDER_LIBRARY=$L/libxcb-render.a \
+  -DXCB_SHAPE_LIBRARY=$L/libxcb-shape.a \
   -DCMAKE_CXX_STANDARD_LIBRARIES="$L/libxcb-util.a" "$@" >"$out.configure.log" 2>&1 \
   || { cat "$out.configure.log" >&2; exit 1; }
 cmake --build "$out" --target orvalet -j"$(nproc)"
@@ -46,6 +52,23 @@ touch -d "@$SOURCE_DATE_EPOCH" "$deploy/zelk-orvalet"
 mkdir "$package"
 cp -p "$deploy/zelk-orvalet" "$package/zelk-orvalet"
 install -m 644 "$out/fonts-licence.txt" "$package/fonts-licence.txt"
-touch -d "@$SOURCE_DATE_EPOCH" "$package/fonts-licence.txt"
-release_tar "$tarball" "$package" zelk-orvalet fonts-licence.txt
+# The xcb libraries linked in: which library each is, then each source package's copyright file
+# once, as Debian ships them.
+xcb_linked=(icccm image keysyms render-util util cursor randr shm sync xfixes render shape)
+{
+  echo "The xcb libraries linked into zelk-orvalet, from Debian's packages, unmodified:"
+  sources=() copyright=()
+  for lib in "${xcb_linked[@]}"; do
+    pkg=$(dpkg -S "$L/libxcb-$lib.a" | cut -d: -f1)
+    source=$(dpkg-query -W -f='${source:Package}' "$pkg")
+    echo "libxcb-$lib: $pkg $(dpkg-query -W -f='${Version}' "$pkg"), source package $source"
+    [[ " ${sources[*]} " == *" $source "* ]] || { sources+=("$source"); copyright+=("/usr/share/doc/$pkg/copyright"); }
+  done
+  for i in "${!sources[@]}"; do
+    printf '\n==== %s ====\n\n' "${sources[$i]}"
+    cat "${copyright[$i]}"
+  done
+} >"$package/xcb-licence.txt"
+touch -d "@$SOURCE_DATE_EPOCH" "$package/fonts-licence.txt" "$package/xcb-licence.txt"
+release_tar "$tarball" "$package" zelk-orvalet fonts-licence.txt xcb-licence.txt
 release_sums "$version"

@@ -46,9 +46,23 @@ prefix=/opt/qt6.4.2-linux-static
 # set-up and locale files for the title are not read at start. Optimised for size: a smaller
 # file is less to read at the first start after boot.
 startup_flags=(-DFEATURE_dbus_linked=OFF -DFEATURE_xcb_xlib=OFF -DFEATURE_optimize_size=ON)
+# No unwind tables where Qt is built without exceptions (the compiler still makes them where it
+# is built with them): nothing is thrown through that code, and the tables were 1.7 MB of the
+# file, all of it read at the first start after boot.
+unwind_flags="-fno-asynchronous-unwind-tables"
+# Parts of Qt no window of the launcher has: each is code and data in the file, read at the first
+# start after boot all the same. The MIME database is the system's where a program asks for it.
+unused_features=(-DFEATURE_filedialog=OFF -DFEATURE_fontdialog=OFF -DFEATURE_colordialog=OFF
+  -DFEATURE_inputdialog=OFF -DFEATURE_errormessage=OFF -DFEATURE_progressdialog=OFF -DFEATURE_wizard=OFF
+  -DFEATURE_mdiarea=OFF -DFEATURE_calendarwidget=OFF -DFEATURE_datetimeedit=OFF -DFEATURE_lcdnumber=OFF
+  -DFEATURE_splashscreen=OFF -DFEATURE_syntaxhighlighter=OFF -DFEATURE_undoview=OFF -DFEATURE_undogroup=OFF
+  -DFEATURE_undostack=OFF -DFEATURE_undocommand=OFF -DFEATURE_graphicsview=OFF -DFEATURE_keysequenceedit=OFF
+  -DFEATURE_fontcombobox=OFF -DFEATURE_dial=OFF -DFEATURE_columnview=OFF -DFEATURE_fscompleter=OFF
+  -DFEATURE_toolbox=OFF -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF
+  -DFEATURE_textmarkdownwriter=OFF -DFEATURE_pdf=OFF -DFEATURE_movie=OFF -DFEATURE_mimetype_database=OFF)
 cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
-  -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" \
+  -DCMAKE_C_FLAGS="$prefix_map $unwind_flags" -DCMAKE_CXX_FLAGS="$prefix_map $unwind_flags" \
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
   -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF \
   -DFEATURE_testlib=ON -DFEATURE_opengl=OFF -DFEATURE_glib=OFF -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF \
@@ -60,7 +74,7 @@ cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DXCB_ICCCM_LIBRARY=$L/libxcb-icccm.a -DXCB_IMAGE_LIBRARY=$L/libxcb-image.a -DXCB_KEYSYMS_LIBRARY=$L/libxcb-keysyms.a \
   -DXCB_RENDERUTIL_LIBRARY=$L/libxcb-render-util.a -DXCB_UTIL_LIBRARY=$L/libxcb-util.a \
   -DXCB_CURSOR_LIBRARY=$L/libxcb-cursor.a \
-  "${startup_flags[@]}" >"$work/configure.log" 2>&1 \
+  "${startup_flags[@]}" "${unused_features[@]}" >"$work/configure.log" 2>&1 \
   || { tail -n 40 "$work/configure.log" >&2; exit 1; }
 grep -q 'Disabling X11 Accessibility Bridge' "$work/configure.log" \
   && { say "Qt's configure dropped the AT-SPI bridge:"; grep -i 'accessibility' "$work/configure.log" >&2; exit 1; }
