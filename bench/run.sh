@@ -135,7 +135,7 @@ done
 cold_rounds=$(( rounds / 5 > 5 ? rounds / 5 : 5 ))
 if [ -w /proc/sys/vm/drop_caches ]; then
   for _ in $(seq "$cold_rounds"); do
-    nt; cold_map release_cold "$rgame/orvalet"
+    nt; cold_map release_cold "$rgame/zelk-orvalet"
     cold_map xmessage_cold xmessage -buttons Yes,No "$title"
     echo -n "c" >&2
   done
@@ -178,7 +178,7 @@ if [ -f "$wexe" ] && [ -f "$build/msgbox.exe" ] && command -v wine >/dev/null \
    && "$top/tests/wine_prefix.sh" make "$prefix" >/dev/null; then
   xgame="$scratch/windows game"
   "$top/tools/stage-game.sh" --standin "$build/pestandin.exe" --launcher "$wexe" "$build" "$xgame"
-  mv "$xgame/orvalet" "$xgame/orvalet.exe"
+  mv "$xgame/zelk-orvalet" "$xgame/orvalet.exe"
   printf 'Win 2000/NT/XP\r\n' > "$xgame/winver.zlk"
   wine_map() { WINEPREFIX="$prefix" WINEDEBUG=-all map "$@"; }
   WINEPREFIX="$prefix" timeout 30 wineserver -p
