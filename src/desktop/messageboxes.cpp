@@ -99,7 +99,11 @@ void QtMessageBoxes::show(Icon icon, const QString &title, const QString &text)
     // would first look through the icon theme and load every image plugin before the box can
     // show. The button keeps the desktop's own text for it.
     RawPictureStyle buttonStyle;
-    PlacedBox box(m_placement, QMessageBox::NoIcon, title, text, QMessageBox::NoButton);
+    PlacedBox box(m_placement, QMessageBox::NoIcon, title, QString(), QMessageBox::NoButton);
+    // The text is a plain label's, not a selectable document: a box lays its text out several
+    // times before it can map, and a document's layout is the slower one (the same pixels).
+    box.setTextInteractionFlags(Qt::NoTextInteraction);
+    box.setText(text);
     box.setIconPixmap(picture(icon == Icon::Critical ? QStringLiteral("critical")
                                                      : QStringLiteral("information"), box));
     box.findChild<QDialogButtonBox *>()->setStyle(&buttonStyle);
