@@ -2,7 +2,7 @@
 # The DLLs the real orvalet.exe has loaded by the time its prompt is on the screen under Wine,
 # and a second after: none of those that only a later feature needs (file dialogs and the
 # printer spooler behind them, sockets, automation's variants, the shell and its common
-# controls, the device tree, multimedia timers). Each is a few milliseconds of Wine's before
+# controls, the device tree, multimedia timers, Direct3D and OpenGL). Each is a few milliseconds of Wine's before
 # the first window, which a plain message box program does not spend. The game folder is on
 # another drive than the system's, where no copy of the settings can be in the VirtualStore
 # (on the system's drive the shell is asked where that is).
@@ -50,7 +50,7 @@ echo "loaded by the prompt's process:" $loaded
 grep -qx 'user32.dll' <<<"$loaded" || fail "the log names no user32.dll for the launcher: not read right"
 unneeded=""
 for dll in comdlg32.dll compstui.dll winspool.drv ws2_32.dll oleaut32.dll shell32.dll comctl32.dll \
-           setupapi.dll winmm.dll msacm32.dll; do
+           setupapi.dll winmm.dll msacm32.dll d3d9.dll wined3d.dll opengl32.dll; do
   ! grep -qx "$dll" <<<"$loaded" || unneeded+=" $dll"
 done
 [ -z "$unneeded" ] || fail "loaded with the prompt, which does not need them:$unneeded"

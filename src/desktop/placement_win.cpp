@@ -14,6 +14,10 @@ void Placement::prepare(QWidget *window)
         return;
     if (!m_owner) {
         m_owner = std::make_unique<QWindow>();
+        // Not a plain window: for the first of those the toolkit asks Direct3D which graphics
+        // card drives which screen, which under Wine sets up OpenGL, 100 ms and more before the
+        // prompt.
+        m_owner->setFlags(Qt::Tool);
         m_owner->create(); // never shown
     }
     handle->setTransientParent(m_owner.get());
