@@ -260,12 +260,16 @@ wait "$launcher" || status=$?
 # hands the keyboard to.
 "$here/../tools/wine-test.sh" end >/dev/null
 fresh="$work/Zelk MP frisch"
-mkdir -p "$fresh/Orvalet"
-cp "$orvalet" "$fresh/orvalet.exe"
-cp "$standin" "$fresh/Orvalet/DATA_2.zlk"
-xdotool mousemove 0 0
-(cd "$work" && exec timeout -k 5 60 "$wine" "$fresh/orvalet.exe" </dev/null >"$work/orvalet-fresh.out" 2>&1) &
-launcher=$!
+startFresh() { # OUTPUT: the launcher in a new game folder with no choice stored yet
+  rm -rf "$fresh"
+  mkdir -p "$fresh/Orvalet"
+  cp "$orvalet" "$fresh/orvalet.exe"
+  cp "$standin" "$fresh/Orvalet/DATA_2.zlk"
+  xdotool mousemove 0 0
+  (cd "$work" && exec timeout -k 5 60 "$wine" "$fresh/orvalet.exe" </dev/null >"$work/$1" 2>&1) &
+  launcher=$!
+}
+startFresh orvalet-fresh.out
 # The window named so has the keyboard within 5 s; then the keys go to whatever has it.
 withKeyboard() {
   local window
@@ -314,12 +318,6 @@ openbox --sm-disable >"$work/openbox.log" 2>&1 &
 windowManager=$!
 for _ in $(seq 75); do xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' && break; sleep 0.2; done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not take over the display"
-rm -rf "$fresh"
-mkdir -p "$fresh/Orvalet"
-cp "$orvalet" "$fresh/orvalet.exe"
-cp "$standin" "$fresh/Orvalet/DATA_2.zlk"
-xdotool mousemove 0 0
-(cd "$work" && exec timeout -k 5 60 "$wine" "$fresh/orvalet.exe" </dev/null >"$work/orvalet-managed.out" 2>&1) &
-launcher=$!
+startFresh orvalet-managed.out
 firstRunFromTheKeyboard "openbox"
 echo "PASS"
