@@ -30,16 +30,19 @@ L=/usr/lib/x86_64-linux-gnu
 # loaded and bound at every start. So are xcb's extension libraries that only Qt uses: six files
 # fewer to look up and read at the first start after boot. libxcb-xkb stays shared, as
 # libxkbcommon-x11 needs it.
+# The xcb libraries linked in: Qt's package is told each one (libxcb-render-util as
+# XCB_RENDERUTIL_LIBRARY), and the tarball carries each one's licence.
+xcb_linked=(icccm image keysyms render-util util cursor randr shm sync xfixes render shape)
+xcb_static=()
+for lib in "${xcb_linked[@]}"; do
+  name=${lib//-/}
+  xcb_static+=("-DXCB_${name^^}_LIBRARY=$L/libxcb-$lib.a")
+done
 "$qt/bin/qt-cmake" -G Ninja -S "$top" -B "$out" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DCMAKE_SKIP_RPATH=ON \
   -DCMAKE_CXX_FLAGS="$release_prefix_map -ffunction-sections -fdata-sections" \
   -DCMAKE_EXE_LINKER_FLAGS="-Wl,--gc-sections -Wl,--as-needed -static-libstdc++ -static-libgcc" \
-  -DXCB_ICCCM_LIBRARY=$L/libxcb-icccm.a -DXCB_IMAGE_LIBRARY=$L/libxcb-image.a \
-  -DXCB_KEYSYMS_LIBRARY=$L/libxcb-keysyms.a -DXCB_RENDERUTIL_LIBRARY=$L/libxcb-render-util.a \
-  -DXCB_UTIL_LIBRARY=$L/libxcb-util.a -DXCB_CURSOR_LIBRARY=$L/libxcb-cursor.a \
-  -DXCB_RANDR_LIBRARY=$L/libxcb-randr.a -DXCB_SHM_LIBRARY=$L/libxcb-shm.a -DXCB_SYNC_LIBRARY=$L/libxcb-sync.a \
-  -DXCB_XFIXES_LIBRARY=$L/libxcb-xfixes.a -DXCB_RENDER_LIBRARY=$L/libxcb-render.a \
-  -DXCB_SHAPE_LIBRARY=$L/libxcb-shape.a \
+  "${xcb_static[@]}" \
   -DCMAKE_CXX_STANDARD_LIBRARIES="$L/libxcb-util.a" "$@" >"$out.configure.log" 2>&1 \
   || { cat "$out.configure.log" >&2; exit 1; }
 cmake --build "$out" --target orvalet -j"$(nproc)"
@@ -54,7 +57,6 @@ cp -p "$deploy/zelk-orvalet" "$package/zelk-orvalet"
 install -m 644 "$out/fonts-licence.txt" "$package/fonts-licence.txt"
 # The xcb libraries linked in: which library each is, then each source package's copyright file
 # once, as Debian ships them.
-xcb_linked=(icccm image keysyms render-util util cursor randr shm sync xfixes render shape)
 {
   echo "The xcb libraries linked into zelk-orvalet, from Debian's packages, unmodified:"
   sources=() copyright=()
