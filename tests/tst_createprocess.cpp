@@ -1,8 +1,9 @@
-// Starting real Windows programs on Windows: the 32-bit stand-in under the names of the
-// minimizer and the game, and files that must not be started.
+// Starting real Windows programs on Windows: the stand-in under the names of the minimizer and
+// the game, and files that must not be started.
 #include "launch/programs/detachedprograms.h"
 #include "startup/launcheronlyenvironment.h"
 #include "launch/programs/createprocess.h"
+#include "support/windowsstandin.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +50,7 @@ private:
 
     QByteArray standin() const
     {
-        QFile f(QStringLiteral(STANDIN_BINARY));
+        QFile f(windowsStandIn(STANDIN_BINARY, STANDIN64_BINARY));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     // The one report of a start, which on Windows comes before start() returns.
@@ -80,7 +81,7 @@ private slots:
     {
         // The stand-ins note their start and leave at once.
         qputenv("STANDIN_LINGER_MS", "0");
-        QVERIFY2(!standin().isEmpty(), STANDIN_BINARY);
+        QVERIFY2(!standin().isEmpty(), qPrintable(windowsStandIn(STANDIN_BINARY, STANDIN64_BINARY)));
     }
     // Each test starts from an empty scratch folder.
     void init() { m_dir.emplace(); }

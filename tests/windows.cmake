@@ -9,10 +9,13 @@ set(ORVALET_MARKER32 "${host_build}/pemarker32.dll" CACHE FILEPATH "The 32-bit m
 set(ORVALET_MARKER64 "${host_build}/pemarker64.dll" CACHE FILEPATH "The 64-bit marker DLL (built by the host build)")
 set(ORVALET_WINEPREFIX "${PROJECT_BINARY_DIR}/wineprefix")
 set(wine_test "${PROJECT_SOURCE_DIR}/tools/wine-test.sh")
+# Each Wine test as this host allows: through Wine's 64-bit loader, with the 64-bit stand-ins,
+# where the kernel runs no 32-bit programs (tests/helpers/hostbits.sh).
+set(host "${PROJECT_SOURCE_DIR}/tests/helpers/hostbits.sh")
 set(wine_env "WINEPREFIX=${ORVALET_WINEPREFIX}" "WINEDEBUG=-all")
 
-add_test(NAME win_prefix COMMAND "${wine_test}" setup)
-add_test(NAME win_prefix_end COMMAND "${wine_test}" end)
+add_test(NAME win_prefix COMMAND "${host}" "${wine_test}" setup)
+add_test(NAME win_prefix_end COMMAND "${host}" "${wine_test}" end)
 set_tests_properties(win_prefix PROPERTIES FIXTURES_SETUP winprefix TIMEOUT 200)
 set_tests_properties(win_prefix_end PROPERTIES FIXTURES_CLEANUP winprefix TIMEOUT 60)
 set_tests_properties(win_prefix win_prefix_end PROPERTIES LABELS "wine;windows" ENVIRONMENT "${wine_env}")
@@ -41,7 +44,7 @@ function(win_test name)
     set(arg_TEST ${name})
   endif()
   win_test_program(${name})
-  add_test(NAME win_${arg_TEST} COMMAND "${wine_test}" run ${arg_TEST} $<TARGET_FILE:${name}> ${arg_FUNCTIONS})
+  add_test(NAME win_${arg_TEST} COMMAND "${host}" "${wine_test}" run ${arg_TEST} $<TARGET_FILE:${name}> ${arg_FUNCTIONS})
   set_tests_properties(win_${arg_TEST} PROPERTIES LABELS "wine;windows" FIXTURES_REQUIRED winprefix
     ENVIRONMENT "${wine_env};QT_QPA_PLATFORM=offscreen;${win_fonts};${arg_ENV}" TIMEOUT 150)
 endfunction()
@@ -58,7 +61,8 @@ win_test(tst_createprocess)
 # Of the platform tests, those that are not about POSIX starts (tst_createprocess has the Windows ones).
 win_test(tst_platform FUNCTIONS aStepTimerNeverEndsItsIntervalEarly aFailureNoHandlerTrapsEndsInTheDefaultReport)
 foreach(target tst_createprocess tst_platform)
-  target_compile_definitions(${target} PRIVATE STANDIN_BINARY="Z:${ORVALET_PESTANDIN}")
+  target_compile_definitions(${target} PRIVATE STANDIN_BINARY="Z:${ORVALET_PESTANDIN}"
+                                               STANDIN64_BINARY="Z:${host_build}/pestandin64.exe")
 endforeach()
 
 # A game folder the player may not write, as an administrator's install leaves it: the test
@@ -66,7 +70,7 @@ endforeach()
 # user's own (needs root to drop to one; skipped otherwise).
 win_test_program(tst_virtualstore)
 add_test(NAME win_virtualstore
-  COMMAND "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/windows_virtualstore_test.sh"
+  COMMAND "${host}" "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/windows_virtualstore_test.sh"
           $<TARGET_FILE:tst_virtualstore> "${ORVALET_DEPLOY_DIR}/orvalet.exe" "${ORVALET_PESTANDIN}"
           "${CMAKE_CURRENT_BINARY_DIR}/virtualstore")
 set_tests_properties(win_virtualstore PROPERTIES LABELS "wine;windows;unprivileged;x11" TIMEOUT 240
@@ -74,7 +78,7 @@ set_tests_properties(win_virtualstore PROPERTIES LABELS "wine;windows;unprivileg
 
 # The real, deployed orvalet.exe, clicked on Xvfb; it makes a prefix of its own on that display.
 add_test(NAME win_endtoend
-  COMMAND "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/wine_endtoend_test.sh"
+  COMMAND "${host}" "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/wine_endtoend_test.sh"
           "${ORVALET_DEPLOY_DIR}/orvalet.exe" "${ORVALET_PESTANDIN}" "${host_build}/pestandin64.exe"
           "${ORVALET_MARKER32}" "${ORVALET_MARKER64}"
           "${CMAKE_OBJDUMP}" "${CMAKE_CURRENT_BINARY_DIR}/endtoend")
@@ -83,13 +87,13 @@ set_tests_properties(win_endtoend PROPERTIES LABELS "wine;windows;x11" TIMEOUT 2
 # The same pixels whatever fonts Wine finds on the system: the deployed orvalet.exe's windows
 # in prefixes of their own with this machine's fonts, DejaVu alone, Liberation 1 alone, none.
 add_test(NAME win_same_pixels_with_any_fonts
-  COMMAND "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/wine_same_pixels_test.sh"
+  COMMAND "${host}" "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/wine_same_pixels_test.sh"
           "${ORVALET_DEPLOY_DIR}/orvalet.exe" "${CMAKE_CURRENT_BINARY_DIR}/samepixels")
 set_tests_properties(win_same_pixels_with_any_fonts PROPERTIES LABELS "wine;windows;x11" TIMEOUT 480)
 
 # The deployed orvalet.exe's prompt on Xvfb, and the DLLs loaded with it.
 add_test(NAME win_first_window_dlls
-  COMMAND "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/wine_first_window_dlls_test.sh"
+  COMMAND "${host}" "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/wine_first_window_dlls_test.sh"
           "${ORVALET_DEPLOY_DIR}/orvalet.exe" "${ORVALET_PESTANDIN}" "${CMAKE_CURRENT_BINARY_DIR}/firstwindowdlls")
 set_tests_properties(win_first_window_dlls PROPERTIES LABELS "wine;windows;x11" TIMEOUT 240)
 

@@ -12,7 +12,8 @@ usage="usage: windows_virtualstore_test.sh TST_VIRTUALSTORE_EXE ORVALET_EXE PEST
 [ -n "${DISPLAY:-}" ] || { echo "needs a display: run it through tools/with-display.sh" >&2; exit 2; }
 program=$1 orvalet=$2 standin=$3 work=$4
 [ "$(id -u)" -eq 0 ] || { echo "needs root, to own the game folders and drop to an ordinary user"; exit 77; }
-wine=${WINE:-wine}
+# The caller's Wine, else the one this host runs 64-bit Windows programs with (tests/helpers/hostbits.sh).
+wine=${WINE:-${ORVALET_TEST_WINE:-wine}}
 wineserver=${WINESERVER:-wineserver}
 . "$(dirname "$0")/support/xsearch.sh"
 
@@ -32,7 +33,7 @@ asPlayer() {
 }
 trap 'asPlayer 30 "$wineserver" -k >/dev/null 2>&1 || true' EXIT
 
-asPlayer 120 wineboot -i >"$work/wineboot.log" 2>&1 || { echo "wineboot failed:" >&2; cat "$work/wineboot.log" >&2; exit 1; }
+asPlayer 120 "$wine" wineboot.exe --init >"$work/wineboot.log" 2>&1 || { echo "wineboot failed:" >&2; cat "$work/wineboot.log" >&2; exit 1; }
 programFiles="$work/prefix/drive_c/Program Files (x86)"
 [ -d "$programFiles" ] || { echo "the prefix has no Program Files (x86)" >&2; exit 1; }
 mkdir "$programFiles/Zelk MP" "$programFiles/Zelk MP old"

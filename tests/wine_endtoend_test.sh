@@ -17,10 +17,20 @@ usage="usage: wine_endtoend_test.sh ORVALET_EXE PESTANDIN_EXE PESTANDIN64_EXE MA
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/support/xsearch.sh"
 orvalet=$1 standin=$2 standin64=$3 marker32=$4 marker64=$5 objdump=$6 work=$7
-wine=${WINE:-wine}
+# The caller's Wine, else the one this host runs 64-bit Windows programs with (tests/helpers/hostbits.sh).
+wine=${WINE:-${ORVALET_TEST_WINE:-wine}}
 # Wine's own 64-bit system DLLs.
 wine_dlls=${WINE_DLLS:-/usr/lib/x86_64-linux-gnu/wine/x86_64-windows}
 [ -f "$wine_dlls/user32.dll" ] || { echo "no Wine system DLLs in $wine_dlls (set WINE_DLLS)" >&2; exit 2; }
+
+# The game and its mod are 32-bit, as a player's are; where the kernel runs no 32-bit programs
+# (tests/helpers/hostbits.sh) the 64-bit stand-in and marker play them: nothing tested here
+# depends on the game's bits.
+gameMarker=$marker32
+if [ "${ORVALET_KERNEL_RUNS_32BIT:-yes}" = no ]; then
+  echo "this kernel runs no 32-bit programs: the 64-bit stand-in plays the game and the minimizers"
+  standin=$standin64 gameMarker=$marker64
+fi
 
 now() { date +%s%3N; }
 
@@ -51,7 +61,7 @@ printf 'Win 2000/NT/XP\r\n' >"$game/winver.zlk"
 # new import is covered by itself: its import table, and the names of its delay-loaded DLLs
 # (GNU ld leaves the delay-import directory entry empty, so those are read as the DLL names the
 # file holds). Native-first overrides make Wine search the program's folder first, as Windows
-# does. The game, 32-bit, loads ddraw.dll at run time and must get the folder's own.
+# does. The game loads ddraw.dll at run time and must get the folder's own.
 # Left out, as differences of Wine's alone that no program can mend: the names that Wine's own
 # system DLLs (those the exe's KnownDLLs pull in) import, read from their import tables, and
 # the names Wine's user32.dll holds, which it loads by name itself while the process starts.
@@ -90,7 +100,7 @@ done
 [ ${#mods[@]} -gt 0 ] || fail "orvalet.exe asks for no DLL outside the KnownDLLs: nothing to test"
 echo "mods in the game folder: ${mods[*]}; left out, as Wine's own DLLs load them: ${leftOut[*]:-none}"
 for dll in "${mods[@]}"; do cp "$marker64" "$game/$dll"; done
-cp "$marker32" "$game/ddraw.dll"
+cp "$gameMarker" "$game/ddraw.dll"
 overrides="$(printf '%s\n' "${mods[@]}" ddraw.dll | sed 's/\.dll$//' | paste -sd,)=n,b"
 tab=$'\t'
 # A marker does note a 64-bit program that loads it: the 64-bit stand-in beside it, loading it.

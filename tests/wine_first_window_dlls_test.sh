@@ -14,7 +14,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/support/xsearch.sh"
 orvalet=$(realpath "$1") standin=$(realpath "$2") work=$(realpath -m "$3")
-wine=${WINE:-wine}
+# The caller's Wine, else the one this host runs 64-bit Windows programs with (tests/helpers/hostbits.sh).
+wine=${WINE:-${ORVALET_TEST_WINE:-wine}}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all

@@ -6,6 +6,8 @@ set -euo pipefail
 action=$1
 export WINEPREFIX=$2 WINEDEBUG=-all
 top=$(cd "$(dirname "$0")/.." && pwd)
+# The caller's Wine, else the one this host runs 64-bit Windows programs with (tests/helpers/hostbits.sh).
+wine=${WINE:-${ORVALET_TEST_WINE:-wine}}
 case $action in
   make)
     if [ -e "$WINEPREFIX" ]; then
@@ -16,8 +18,8 @@ case $action in
     log=$WINEPREFIX.log
     # Wine shows a box while it sets the prefix up, so it gets a display of its own. Its menu
     # builder would write the prefix's programs into the user's desktop menus: off, for good.
-    if ! WINEDLLOVERRIDES=winemenubuilder.exe=d timeout 180 "$top/tools/with-display.sh" sh -c 'wine wineboot.exe --init && wineserver -w &&
-        wine reg add "HKCU\\Software\\Wine\\DllOverrides" /v winemenubuilder.exe /d "" /f && wineserver -w' >"$log" 2>&1; then
+    if ! WINEDLLOVERRIDES=winemenubuilder.exe=d timeout 180 "$top/tools/with-display.sh" sh -c '"$0" wineboot.exe --init && wineserver -w &&
+        "$0" reg add "HKCU\\Software\\Wine\\DllOverrides" /v winemenubuilder.exe /d "" /f && wineserver -w' "$wine" >"$log" 2>&1; then
       echo "wine_prefix.sh: no prefix made at $WINEPREFIX:" >&2
       cat "$log" >&2
       exit 1

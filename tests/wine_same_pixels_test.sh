@@ -11,7 +11,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/support/xsearch.sh"
 orvalet=$(realpath "$1") work=$(realpath -m "$2")
-wine=${WINE:-wine}
+# The caller's Wine, else the one this host runs 64-bit Windows programs with (tests/helpers/hostbits.sh).
+wine=${WINE:-${ORVALET_TEST_WINE:-wine}}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 export WINEDEBUG=-all
 rm -rf "$work"

@@ -10,7 +10,8 @@
 set -euo pipefail
 : "${WINEPREFIX:?set WINEPREFIX to the test prefix}"
 export WINEPREFIX WINEDEBUG=${WINEDEBUG:--all}
-wine=${WINE:-wine}
+# The caller's Wine, else the one this host runs 64-bit Windows programs with (tests/helpers/hostbits.sh).
+wine=${WINE:-${ORVALET_TEST_WINE:-wine}}
 wineserver=${WINESERVER:-wineserver}
 
 case "${1:-}" in
@@ -28,7 +29,7 @@ setup)
   log="$WINEPREFIX.setup.log"
   # Wine's menu builder would write the prefix's programs into the user's desktop menus
   # (~/.config/menus, ~/.local/share): off while the prefix is made, and for good in it.
-  WINEDLLOVERRIDES=winemenubuilder.exe=d timeout -k 5 120 wineboot -i >"$log" 2>&1 \
+  WINEDLLOVERRIDES=winemenubuilder.exe=d timeout -k 5 120 "$wine" wineboot.exe --init >"$log" 2>&1 \
     || { echo "wineboot failed:" >&2; cat "$log" >&2; exit 1; }
   timeout -k 5 60 "$wine" reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /d '' /f >>"$log" 2>&1 \
     || { echo "could not set up the prefix:" >&2; cat "$log" >&2; exit 1; }
