@@ -75,6 +75,13 @@ bool hasEnded(const QByteArray &pid)
     return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
 }
 
+// The tests of a 32-bit program's start stand for a kernel that runs 32-bit programs, whatever
+// the kernel they run on; the one that runs none is a case of its own.
+void onAKernelThatRuns32BitPrograms(WineStarts &starts)
+{
+    starts.setKernelRuns32Bit([] { return true; });
+}
+
 QMap<QByteArray, QByteArrayList> readLog(const QString &path)
 {
     QMap<QByteArray, QByteArrayList> fields;
@@ -487,6 +494,7 @@ private slots:
         });
 
         WineStarts starts(environment, bytes(m_game), 500);
+        onAKernelThatRuns32BitPrograms(starts);
         QStringList reports;
         starts.start(m_game + QStringLiteral("/Probe.exe"), bits32, [&] { reports << QStringLiteral("running"); },
                      [&](const QString &why, Programs::Fault) { reports << why; });
@@ -582,6 +590,7 @@ private slots:
                                                {"FAKEWINE_DOES", start}, {"FAKEWINE_BOOT_DOES", setUp},
                                                {"FAKEWINE_LOG", bytes(log)}}),
                           bytes(m_game), 500, 1200);
+        onAKernelThatRuns32BitPrograms(starts);
         QStringList seen;
         QList<Programs::Fault> faults;
         starts.start(m_game + QStringLiteral("/Probe.exe"), true, [&] { seen << QStringLiteral("running"); },
@@ -681,9 +690,11 @@ private slots:
             stamp.close();
             QCOMPARE(::chown(bytes(prefix).constData(), 65534, 65534), 0);
         }
-        // Every call of the real Wine under a hard limit.
+        // Every call of the real Wine under a hard limit; the one this host runs 64-bit programs
+        // with (tests/helpers/hostbits.sh).
+        const QByteArray real = qEnvironmentVariableIsEmpty("ORVALET_TEST_WINE") ? QByteArray("wine") : qgetenv("ORVALET_TEST_WINE");
         const QString wine = m_dir->filePath(QStringLiteral("limited-wine"));
-        writeScript(wine, "exec timeout 20 wine \"$@\"\n");
+        writeScript(wine, "exec timeout 20 '" + real + "' \"$@\"\n");
         WineStarts starts(launcherEnvironment({{"WINE", bytes(wine)}, {"WINEPREFIX", bytes(prefix)}, {"WINEDEBUG", {}},
                                                {"WINEDLLOVERRIDES", "winemenubuilder.exe=d"}}),
                           bytes(m_game));
@@ -716,6 +727,7 @@ private slots:
         WineStarts starts(launcherEnvironment({{"WINE", FAKEWINE_SCRIPT}, {"FAKEWINE_DOES", "fail"},
                                                {"FAKEWINE_LOG", bytes(log)}}),
                           bytes(m_game));
+        onAKernelThatRuns32BitPrograms(starts);
         // A relative path is made absolute; a name with `$(…)`, a quote and backticks stays a name.
         const QString folder = QStringLiteral("it's $(touch x) `q`");
         QVERIFY(QDir().mkpath(m_game + QLatin1Char('/') + folder));
@@ -755,6 +767,7 @@ private slots:
         WineStarts starts(launcherEnvironment({{"WINE", FAKEWINE_SCRIPT}, {"FAKEWINE_DOES", "run"},
                                                {"FAKEWINE_LOG", bytes(log)}}),
                           bytes(game));
+        onAKernelThatRuns32BitPrograms(starts);
         const QString program = game + QStringLiteral("/VEVEDA.exe");
         const std::optional<QString> checked = starts.check(program, true);
         std::optional<QString> failed;
@@ -772,6 +785,63 @@ private slots:
         QCOMPARE(failed, line); // at once
         QTest::qWait(100);
         QVERIFY(!running);
+        QVERIFY2(!QFile::exists(log), "Wine was run");
+    }
+
+    void aKernelThatRunsNo32BitProgramsStartsNoneOfThem_data()
+    {
+        QTest::addColumn<QString>("wine");   // installed32: bin/wine before lib/wine/wine, a 32-bit loader;
+                                             // wow64: a 64-bit loader with the 32-bit Windows side; own: a
+                                             // script of the player's own; installed64: no 32-bit part
+        QTest::addColumn<bool>("bits32");
+        QTest::addColumn<QString>("reason"); // empty: started
+        const QString kernel = Expected::no32BitKernel;
+        QTest::newRow("a 32-bit program through a Wine with its 32-bit loader: refused") << "installed32" << true << kernel;
+        QTest::newRow("through a WoW64 Wine, whose 32-bit side runs no more there: refused") << "wow64" << true << kernel;
+        QTest::newRow("through a script of the player's own: refused") << "own" << true << kernel;
+        QTest::newRow("through a Wine without its 32-bit part: that is said first")
+            << "installed64" << true << Expected::no32BitWine(QStringLiteral("Probe.exe"));
+        QTest::newRow("a 64-bit program: started") << "installed32" << false << QString();
+    }
+    void aKernelThatRunsNo32BitProgramsStartsNoneOfThem()
+    {
+        QFETCH(QString, wine);
+        QFETCH(bool, bits32);
+        QFETCH(QString, reason);
+        QString winePath;
+        if (wine == QLatin1String("wow64")) {
+            winePath = m_dir->filePath(QStringLiteral("lib/wine/wine64"));
+            for (const char *file : {"wine64=elf64", "x86_64-unix/ntdll.so=file", "i386-windows/ntdll.dll=file"})
+                place(QStringLiteral("lib/wine/") + QLatin1String(file));
+        } else {
+            winePath = m_dir->filePath(wine == QLatin1String("own") ? QStringLiteral("my-wine") : QStringLiteral("bin/wine"));
+            if (wine != QLatin1String("own"))
+                place(QStringLiteral("lib/wine/wine64=elf64"));
+            if (wine == QLatin1String("installed32"))
+                place(QStringLiteral("lib/wine/wine=elf32"));
+            writeScript(winePath, "exec " FAKEWINE_SCRIPT " \"$@\"\n");
+        }
+        const QString log = m_dir->filePath(QStringLiteral("wine.log"));
+        WineStarts starts(launcherEnvironment({{"WINE", bytes(winePath)}, {"FAKEWINE_DOES", "run"},
+                                               {"FAKEWINE_LOG", bytes(log)}, {"WINEPREFIX", {}}}),
+                          bytes(m_game), 500);
+        int asked = 0;
+        starts.setKernelRuns32Bit([&asked] { return ++asked, false; });
+        const QString program = m_game + QStringLiteral("/Probe.exe");
+        const std::optional<QString> checked = starts.check(program, bits32);
+        QStringList reports;
+        starts.start(program, bits32, [&] { reports << QStringLiteral("running"); },
+                     [&](const QString &why, Programs::Fault) { reports << why; });
+        if (reason.isEmpty()) {
+            QCOMPARE(checked, std::nullopt);
+            QTRY_COMPARE(reports, QStringList{QStringLiteral("running")});
+            QCOMPARE(asked, 0); // a 64-bit program needs nothing of the kernel's 32-bit side
+            return;
+        }
+        QCOMPARE(checked, reason);
+        QCOMPARE(reports, QStringList{reason}); // at once
+        QTest::qWait(100);
+        QCOMPARE(reports.size(), 1);
         QVERIFY2(!QFile::exists(log), "Wine was run");
     }
 

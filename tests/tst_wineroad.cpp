@@ -1,6 +1,9 @@
 // The real launcher on Linux with real Windows programs: the stand-in built with MinGW plays
-// the game and the minimizers, and runs in the real Wine, in the prefix the test run made.
+// the game and the minimizers, and runs in the real Wine, in the prefix the test run made. Where
+// the kernel runs no 32-bit programs, the 64-bit stand-in plays them and the launcher is given
+// Wine's 64-bit loader (tests/helpers/hostbits.sh), but where the game's bits are the point.
 #include "support/launcherundertest.h"
+#include "support/windowsstandin.h"
 #include "support/xdriver.h"
 
 #include <QDateTime>
@@ -86,16 +89,19 @@ private:
     QString m_installedGame; // a game folder made inside the prefix, to remove
     QString m_freshPrefix;   // a prefix made by a test's first start, to end and remove
     QString m_minimizerLog;  // where the minimizer logs, where not in the game folder
+    bool m_kernelRuns32Bit = true;
+    QString m_standin;       // the Windows stand-in this host runs
+    QByteArray m_wine;       // the Wine this host runs it with
     std::unique_ptr<QProcess> m_launcher;
     qint64 m_launcherEndedAt = 0;
 
-    void stage(const QString &game)
+    void stage(const QString &game, const QString &standin = {})
     {
         m_game = game;
         QVERIFY(QDir().mkpath(m_game + QStringLiteral("/Orvalet")));
         QVERIFY(QFile::copy(launcherUnderTest(), m_game + QStringLiteral("/zelk-orvalet")));
         for (const char *name : {"VEVEDA.exe", "Orvalet/DATA_1.zlk", "Orvalet/DATA_2.zlk"})
-            QVERIFY(QFile::copy(QStringLiteral(PESTANDIN_BINARY), m_game + QLatin1Char('/') + QLatin1String(name)));
+            QVERIFY(QFile::copy(standin.isEmpty() ? m_standin : standin, m_game + QLatin1Char('/') + QLatin1String(name)));
         QFile settings(m_game + QStringLiteral("/winver.zlk"));
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write("Win 2000/NT/XP\r\n");
@@ -192,6 +198,12 @@ private slots:
         m_env.remove(QStringLiteral("WINEDEBUG"));
         m_env.insert(QStringLiteral("WINEPREFIX"), m_prefix);
         m_env.insert(QStringLiteral("STANDIN_LINGER_MS"), QStringLiteral("8000"));
+        m_kernelRuns32Bit = qgetenv("ORVALET_KERNEL_RUNS_32BIT") != "no";
+        m_standin = windowsStandIn(PESTANDIN_BINARY, PESTANDIN64_BINARY);
+        m_wine = qEnvironmentVariableIsEmpty("ORVALET_TEST_WINE") ? QByteArray("wine") : qgetenv("ORVALET_TEST_WINE");
+        // As a player there has it, who runs 64-bit programs only through Wine's 64-bit loader.
+        if (!m_kernelRuns32Bit)
+            m_env.insert(QStringLiteral("WINE"), QFile::decodeName(m_wine));
         m_x.emplace(m_env);
     }
     // Each test starts from a fresh game folder whose name has blanks and letters outside
@@ -352,7 +364,7 @@ private slots:
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\n"
                      "[ -e \"$WINEPREFIX/system.reg\" ] || [ -e \"$WINEPREFIX/.update-timestamp\" ] || sleep 25\n"
-                     "exec timeout 240 wine \"$@\"\n");
+                     "exec timeout 240 '" + m_wine + "' \"$@\"\n");
         script.close();
         QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
         QProcessEnvironment env = m_env;
@@ -397,7 +409,7 @@ private slots:
             const QString script = m_scratch->filePath(QStringLiteral("my-wine"));
             QFile file(script);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("#!/bin/sh\nexport WINEPREFIX='" + QFile::encodeName(m_prefix) + "'\nexec wine \"$@\"\n");
+            file.write("#!/bin/sh\nexport WINEPREFIX='" + QFile::encodeName(m_prefix) + "'\nexec '" + m_wine + "' \"$@\"\n");
             file.close();
             QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
             env.insert(QStringLiteral("WINE"), script);
@@ -454,10 +466,47 @@ private slots:
                                  loader};
         if (QProcess::execute(hidden.first(), hidden.mid(1) << QStringLiteral("/bin/true")) != 0)
             QSKIP("no private mount namespace here (unshare -m and a bind mount need CAP_SYS_ADMIN)");
+        // The 32-bit stand-in on any kernel: its bits are the point, and none of it runs.
+        stage(m_scratch->filePath(QStringLiteral("Zelk MP 32")), QStringLiteral(PESTANDIN_BINARY));
         launch(m_env, hidden);
         QVERIFY(clickYes());
         endsWithTheErrorBox();
         QVERIFY(wineProcesses(QStringLiteral("DATA_2.zlk"), m_prefix).isEmpty());
+    }
+
+    void aKernelThatRunsNo32BitProgramsIsSaidBeforeAnythingRuns()
+    {
+        // Where this kernel runs them, the launcher runs as on one that runs none: in a user
+        // namespace whose binfmt_misc refuses every 32-bit program, as such a kernel does.
+        QStringList wrapper;
+        if (m_kernelRuns32Bit) {
+            QProcess probe;
+            probe.start(QStringLiteral(NO32BIT_SCRIPT), {QStringLiteral("true")});
+            QVERIFY(probe.waitForFinished(20000));
+            if (probe.exitCode() == 77)
+                QSKIP(qPrintable(QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed()));
+            QVERIFY2(probe.exitCode() == 0, probe.readAllStandardOutput() + probe.readAllStandardError());
+            wrapper << QStringLiteral(NO32BIT_SCRIPT);
+        }
+        // The game's bits are the point: the 32-bit stand-in, Debian's Wine from PATH with its
+        // 32-bit loader, behind a script that notes every call.
+        stage(m_scratch->filePath(QStringLiteral("Zelk MP 32")), QStringLiteral(PESTANDIN_BINARY));
+        const QString calls = m_scratch->filePath(QStringLiteral("wine-calls"));
+        const QString wine = m_scratch->filePath(QStringLiteral("noting-wine"));
+        QFile script(wine);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$*\" >>'" + QFile::encodeName(calls) + "'\nexec wine \"$@\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("WINE"), wine);
+        launch(env, wrapper);
+        QVERIFY(clickYes());
+        endsWithTheErrorBox();
+        // Said before Wine was run at all: a `wine start` there fails with "Exec format error"
+        // from Debian's wrapper, or reports a start of a program that never runs.
+        QFile noted(calls);
+        QVERIFY2(!noted.exists(), noted.open(QIODevice::ReadOnly) ? noted.readAll().constData() : "Wine was run");
     }
 };
 

@@ -38,6 +38,11 @@ inline QString no32BitWine(const QString &program)
                           "32-bit programs (package wine32).").arg(program);
 }
 
+inline const QString no32BitKernel = QStringLiteral(
+    "Zelk MP is a 32-bit program, and this system runs no 32-bit programs: its Linux kernel was built or "
+    "started without 32-bit support. Use a kernel with 32-bit support, or start this one with "
+    "ia32_emulation=1 on its command line.");
+
 // The line a save refused by the game folder adds to "reinstall", with the system's reason.
 inline const QString folderNotWritable = QStringLiteral("The game folder cannot be written: Permission denied.");
 

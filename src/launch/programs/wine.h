@@ -9,6 +9,7 @@
 #include <QByteArrayList>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 namespace Wine {
@@ -92,8 +93,12 @@ public:
     void start(const QString &path, bool bits32, Programs::Running running, Programs::Failed failed,
                Programs::SettingUp settingUp = {});
     // What start() would report before running Wine (no Wine, none that can run the program, a
-    // path Wine cannot pass on); nothing where `wine start` is to be run.
+    // kernel that runs no 32-bit programs for a 32-bit one, a path Wine cannot pass on); nothing
+    // where `wine start` is to be run.
     std::optional<QString> check(const QString &path, bool bits32) const;
+    // Whether the kernel runs 32-bit programs, asked before a 32-bit program's start: by default
+    // Kernel::runs32BitPrograms(), which tests stand in for.
+    void setKernelRuns32Bit(std::function<bool()> runs);
 
 private:
     struct Prepared;
@@ -106,4 +111,5 @@ private:
     QByteArray m_gameFolder; // absolute
     int m_limitMs;
     int m_setUpLimitMs;
+    std::function<bool()> m_kernelRuns32Bit;
 };

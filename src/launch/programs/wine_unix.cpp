@@ -1,6 +1,7 @@
 #include "launch/programs/wine.h"
 
 #include "platform/nativepath.h"
+#include "launch/programs/kernel32bit.h"
 #include "launch/programs/spawn.h"
 
 #include <QElapsedTimer>
@@ -326,6 +327,13 @@ QString no32BitWine(const QString &name)
                           "32-bit programs (package wine32).").arg(name);
 }
 
+QString no32BitKernel()
+{
+    return QStringLiteral("Zelk MP is a 32-bit program, and this system runs no 32-bit programs: its Linux kernel "
+                          "was built or started without 32-bit support. Use a kernel with 32-bit support, or "
+                          "start this one with ia32_emulation=1 on its command line.");
+}
+
 // Wine's own words, after the launcher's sentence on what failed.
 QString withWhatWineSaid(const QString &sentence, const QString &said)
 {
@@ -538,7 +546,8 @@ struct WineStarts::Prepared
 };
 
 WineStarts::WineStarts(QByteArrayList environment, const QByteArray &gameFolder, int limitMs, int setUpLimitMs)
-    : m_environment(std::move(environment)), m_limitMs(limitMs), m_setUpLimitMs(setUpLimitMs)
+    : m_environment(std::move(environment)), m_limitMs(limitMs), m_setUpLimitMs(setUpLimitMs),
+      m_kernelRuns32Bit(Kernel::runs32BitPrograms)
 {
     char resolved[PATH_MAX];
     if (::realpath(gameFolder.constData(), resolved))
@@ -558,6 +567,10 @@ std::optional<QString> WineStarts::prepare(const QString &path, bool bits32, Pre
         return needsWine(prepared.name);
     if (bits32 && !Wine::runs32BitPrograms(wine))
         return no32BitWine(prepared.name);
+    // Asked only for a 32-bit program, once its Wine could run it: `wine start` would fail with
+    // "Exec format error", or report a start of a program that never runs.
+    if (bits32 && !m_kernelRuns32Bit())
+        return no32BitKernel();
     if (const char character = Wine::notInWindowsPaths(prepared.program))
         return notInWindowsPath(prepared.name, character);
     // Found from the launcher's folder but run from the program's own: a relative name (a
@@ -566,6 +579,11 @@ std::optional<QString> WineStarts::prepare(const QString &path, bool bits32, Pre
     if (prepared.command.argv.first().isEmpty())
         return needsWine(prepared.name);
     return std::nullopt;
+}
+
+void WineStarts::setKernelRuns32Bit(std::function<bool()> runs)
+{
+    m_kernelRuns32Bit = std::move(runs);
 }
 
 std::optional<QString> WineStarts::check(const QString &path, bool bits32) const
