@@ -1,5 +1,10 @@
 #include "desktop/fonts.h"
+#ifndef Q_OS_WIN
+#include "desktop/frontwindows.h"
+#endif
 #include "desktop/placement.h"
+#include "desktop/qtmessageboxes.h"
+#include "desktop/windowregistry.h"
 #include "gui/launcher.h"
 #include "launch/programs/detachedprograms.h"
 #include "platform/platform.h"
@@ -130,20 +135,27 @@ int main(int argc, char *argv[])
         folder = ApplicationFolder::enter();
 #endif
         // 6. Another launcher runs in this folder: it has come to the front in this one's stead.
+#ifdef Q_OS_WIN
         oneLauncher.emplace(ApplicationFolder::identity());
+#else
+        oneLauncher.emplace(ApplicationFolder::identity(), FrontWindows::comeForward);
+#endif
         if (!oneLauncher->claim())
             std::_Exit(0);
     } catch (const PlatformError &error) {
         noFolder = error;
     }
 
-    // 7.
+    // 7. The core's services, each the desktop's or the system's: the boxes and windows all go
+    // where one placement puts them.
     Placement placement;
     QtMessageBoxes messages(placement);
+    WindowRegistry windows(placement);
     DetachedPrograms programs(playerEnvironment, folder);
     int status = 0;
     bool ended = false;
-    Platform platform(AppInfo::forDirectory(folder), placement, messages, programs, [&](int code) {
+    Platform platform(AppInfo::forDirectory(folder), messages, programs, [&](int code) {
+        windows.closeAll();
         status = code;
         ended = true;
         QCoreApplication::exit(code);
@@ -153,7 +165,7 @@ int main(int argc, char *argv[])
         platform.reportError(*noFolder);
     } else {
         // Lives to the end: _Exit below runs no destructor.
-        auto *launcher = new Launcher(platform);
+        auto *launcher = new Launcher(platform, windows);
         launcher->start();
     }
     if (!ended)

@@ -88,7 +88,7 @@ private:
         } else {
             t->writeSettings(Expected::storedNt);
             t->start();
-            w = t->platform.windows().window(WindowNames::help);
+            w = t->windows.window(WindowNames::help);
             w->show();
             control<QTabWidget>(w, "SSTab1")->setCurrentIndex(page);
         }

@@ -195,7 +195,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, after);
         QFETCH(bool, shown);
-        HelpDialog help(t->platform, t->launcher.choice());
+        HelpDialog help(t->platform, t->windows, t->launcher.choice());
         help.load();
         QVERIFY(!help.check1() && !help.check2());
         if (before == 1)

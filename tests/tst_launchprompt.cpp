@@ -49,7 +49,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
-        LaunchPrompt prompt(t->platform, t->launcher.choice());
+        LaunchPrompt prompt(t->platform, t->windows, t->launcher.choice());
         QCOMPARE(prompt.size(), twips(0, 0, 4635, 780).size());
         QCOMPARE(prompt.minimumSize(), prompt.maximumSize());
         QCOMPARE(prompt.windowTitle(), QStringLiteral("Start Zelk MP with minimizer?"));

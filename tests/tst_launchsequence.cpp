@@ -2,7 +2,7 @@
 // that cannot be made or that fails does to it.
 #include "launch/steptimer.h"
 #include "support/expectedtexts.h"
-#include "support/testlauncher.h"
+#include "support/recorders.h"
 #include "launch/launchsequence.h"
 
 #include <QSignalSpy>
@@ -15,7 +15,7 @@ class TestLaunchSequence : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestLauncher> t;
+    std::unique_ptr<RecordedPlatform> t;
     std::unique_ptr<LaunchSequence> m_launch;
     QStringList m_lines; // the status lines shown, as the prompt shows them
     QList<int> m_finished;
@@ -29,7 +29,7 @@ private slots:
     // starts are recorded, with its lines and its end noted.
     void init()
     {
-        t = std::make_unique<TestLauncher>();
+        t = std::make_unique<RecordedPlatform>();
         m_launch = std::make_unique<LaunchSequence>(t->platform, nullptr);
         m_lines.clear();
         m_finished.clear();

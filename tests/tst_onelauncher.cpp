@@ -56,7 +56,7 @@ private slots:
         m_runtime.emplace();
         QVERIFY(QFile::setPermissions(m_runtime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
-        m_holder.emplace("game");
+        m_holder.emplace("game", [] {});
         QVERIFY(m_holder->claim());
         const QStringList sockets = QDir(m_runtime->path()).entryList({QStringLiteral("*.sock")}, QDir::System);
         QCOMPARE(sockets.size(), 1);
@@ -116,7 +116,7 @@ private slots:
         // The second start, in a thread of its own, so that a start that hangs fails the test.
         std::atomic<bool> done{false}, claimed{true};
         std::thread([&done, &claimed] {
-            OneLauncherPerFolder second("game");
+            OneLauncherPerFolder second("game", [] {});
             claimed = second.claim();
             done = true;
         }).detach();
@@ -133,9 +133,9 @@ private slots:
 
     void aFolderThatCannotBeToldApartIsNeverLockedOut()
     {
-        OneLauncherPerFolder unknown{QByteArray()};
+        OneLauncherPerFolder unknown{QByteArray(), [] {}};
         QVERIFY(unknown.claim());
-        OneLauncherPerFolder another{QByteArray()};
+        OneLauncherPerFolder another{QByteArray(), [] {}};
         QVERIFY(another.claim());
     }
 };

@@ -1,4 +1,3 @@
-#include "desktop/placement.h"
 #include "startup/applicationfolder.h"
 #include "startup/displaycheck.h"
 #include "startup/launcheronlyenvironment.h"
@@ -6,7 +5,7 @@
 #include "launch/programs/detachedprograms.h"
 #include "launch/steptimer.h"
 #include "setting/versionsetting.h"
-#include "support/testlauncher.h"
+#include "support/recorders.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -168,10 +167,9 @@ private slots:
             else
                 place(m_dir->filePath(entry), standin(), true);
         }
-        Placement placement;
         RecordingMessageBoxes messages;
         RecordingPrograms programs;
-        Platform platform(AppInfo::forDirectory(m_dir->path()), placement, messages, programs, [](int) {});
+        Platform platform(AppInfo::forDirectory(m_dir->path()), messages, programs, [](int) {});
         const QString expected = m_dir->path() + QLatin1Char('/') + found;
         QCOMPARE(platform.checkStart(tail), std::nullopt);
         QCOMPARE(programs.checked, QStringList{expected});
@@ -379,10 +377,9 @@ private slots:
     {
         QFETCH(std::function<void()>, fail);
         QFETCH(QString, reported);
-        Placement placement;
         RecordingMessageBoxes messages;
         std::optional<int> exitStatus;
-        Platform platform(AppInfo::forDirectory(m_dir->path()), placement, messages, m_programs,
+        Platform platform(AppInfo::forDirectory(m_dir->path()), messages, m_programs,
                           [&](int status) { exitStatus = status; });
         platform.guard(fail);
         QCOMPARE(messages.shown.size(), 1);
@@ -393,10 +390,9 @@ private slots:
 
     void aFailureNoHandlerTrapsEndsInTheDefaultReport()
     {
-        Placement placement;
         RecordingMessageBoxes messages;
         std::optional<int> exitStatus;
-        Platform platform(AppInfo::forDirectory(m_dir->path()), placement, messages, m_programs,
+        Platform platform(AppInfo::forDirectory(m_dir->path()), messages, m_programs,
                           [&](int status) { exitStatus = status; });
         bool after = false;
         QVERIFY(QDir().mkpath(m_dir->path() + QStringLiteral("/winver.zlk")));

@@ -26,40 +26,51 @@ set(win_no_fonts "${CMAKE_CURRENT_BINARY_DIR}/no-fonts")
 file(MAKE_DIRECTORY "${win_no_fonts}")
 set(win_fonts "QT_QPA_FONTDIR=Z:${win_no_fonts}")
 
-# One Qt Test program built as a Windows program, once.
+# One Qt Test program built as a Windows program, once; CORE: a test of the core alone, which
+# links no widgets.
 function(win_test_program name)
-  if(NOT TARGET ${name})
-    qt_add_executable(${name} ${name}.cpp)
+  cmake_parse_arguments(arg "CORE" "" "" ${ARGN})
+  if(TARGET ${name})
+    return()
+  endif()
+  qt_add_executable(${name} ${name}.cpp)
+  if(arg_CORE)
+    target_link_libraries(${name} PRIVATE orvalettestcore orvalet_options)
+  else()
     target_link_libraries(${name} PRIVATE orvalettestsupport orvalet_options)
     # The static Qt links only the Windows platform plugin by itself; the tests run offscreen.
     qt_import_plugins(${name} INCLUDE Qt6::QOffscreenIntegrationPlugin)
   endif()
 endfunction()
 
-# win_test(NAME [ENV VAR=VALUE...] [FUNCTIONS test functions...]): one Qt Test program as a
-# Windows program under Wine, all of it or the functions named.
+# win_test(NAME [CORE] [ENV VAR=VALUE...] [FUNCTIONS test functions...]): one Qt Test program as
+# a Windows program under Wine, all of it or the functions named.
 function(win_test name)
-  cmake_parse_arguments(arg "" "TEST" "ENV;FUNCTIONS" ${ARGN})
+  cmake_parse_arguments(arg "CORE" "TEST" "ENV;FUNCTIONS" ${ARGN})
   if(NOT arg_TEST)
     set(arg_TEST ${name})
   endif()
-  win_test_program(${name})
+  if(arg_CORE)
+    win_test_program(${name} CORE)
+  else()
+    win_test_program(${name})
+  endif()
   add_test(NAME win_${arg_TEST} COMMAND "${host}" "${wine_test}" run ${arg_TEST} $<TARGET_FILE:${name}> ${arg_FUNCTIONS})
   set_tests_properties(win_${arg_TEST} PROPERTIES LABELS "wine;windows" FIXTURES_REQUIRED winprefix
     ENVIRONMENT "${wine_env};QT_QPA_PLATFORM=offscreen;${win_fonts};${arg_ENV}" TIMEOUT 150)
 endfunction()
 
-win_test(tst_versionsetting)
-win_test(tst_programfile)
+win_test(tst_versionsetting CORE)
+win_test(tst_programfile CORE)
 win_test(tst_launchprompt)
-win_test(tst_launchsequence)
+win_test(tst_launchsequence CORE)
 win_test(tst_versionselection)
 win_test(tst_helpdialog)
 win_test(tst_keyboardkeeper)
 win_test(tst_appearance)
-win_test(tst_createprocess)
+win_test(tst_createprocess CORE)
 # Of the platform tests, those that are not about POSIX starts (tst_createprocess has the Windows ones).
-win_test(tst_platform FUNCTIONS aStepTimerNeverEndsItsIntervalEarly aFailureNoHandlerTrapsEndsInTheDefaultReport)
+win_test(tst_platform CORE FUNCTIONS aStepTimerNeverEndsItsIntervalEarly aFailureNoHandlerTrapsEndsInTheDefaultReport)
 foreach(target tst_createprocess tst_platform)
   target_compile_definitions(${target} PRIVATE STANDIN_BINARY="Z:${ORVALET_PESTANDIN}"
                                                STANDIN64_BINARY="Z:${host_build}/pestandin64.exe")
@@ -68,7 +79,7 @@ endforeach()
 # A game folder the player may not write, as an administrator's install leaves it: the test
 # program, then the deployed orvalet.exe on Xvfb, as an ordinary user in a prefix of that
 # user's own (needs root to drop to one; skipped otherwise).
-win_test_program(tst_virtualstore)
+win_test_program(tst_virtualstore CORE)
 add_test(NAME win_virtualstore
   COMMAND "${host}" "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/windows_virtualstore_test.sh"
           $<TARGET_FILE:tst_virtualstore> "${ORVALET_DEPLOY_DIR}/orvalet.exe" "${ORVALET_PESTANDIN}"

@@ -49,10 +49,11 @@ void shrinkToFit(QLabel *label, int width)
 }
 } // namespace
 
-HelpDialog::HelpDialog(Platform &platform, StoredChoice &choice, QWidget *parent)
+HelpDialog::HelpDialog(Platform &platform, WindowRegistry &windows, StoredChoice &choice, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint),
       m_platform(platform),
+      m_windows(windows),
       m_stored(choice)
 {
     setFixedSize(382, 237); // the form's size, so the dialog is placed right before it is built
@@ -166,12 +167,13 @@ void HelpDialog::okClicked()
 {
     // Held apart from `this`: the dialog may be closed part-way through.
     Platform &platform = m_platform;
+    WindowRegistry &windows = m_windows;
     StoredChoice &stored = m_stored;
     const bool use9x = check1();
     const bool useNt = check2();
-    platform.guard([&platform, &stored, use9x, useNt, this] {
+    platform.guard([&platform, &windows, &stored, use9x, useNt, this] {
         // The prompt is loaded first, as its load step reads the choice too.
-        QWidget *prompt = platform.windows().window(WindowNames::prompt.name);
+        QWidget *prompt = windows.window(WindowNames::prompt.name);
         const QString version = stored.version();
 
         if (use9x && version == VersionSetting::win9x) {
@@ -202,7 +204,7 @@ void HelpDialog::okClicked()
             stored.reload();
             platform.message(MessageBoxes::Icon::Information, Texts::messageTitle, Texts::saved);
             prompt->show();
-            platform.windows().close(WindowNames::help);
+            windows.close(WindowNames::help);
         } catch (const PlatformError &) {
             platform.message(MessageBoxes::Icon::Critical, Texts::messageTitle, Texts::reinstall);
         }

@@ -5,6 +5,7 @@
 
 class Platform;
 class StoredChoice;
+class WindowRegistry;
 namespace Ui { class HelpDialog; }
 
 // Tells what the launcher is, credits the two minimizers and lets the player switch between them.
@@ -13,7 +14,7 @@ class HelpDialog final : public QDialog
     Q_OBJECT
 
 public:
-    HelpDialog(Platform &platform, StoredChoice &choice, QWidget *parent = nullptr);
+    HelpDialog(Platform &platform, WindowRegistry &windows, StoredChoice &choice, QWidget *parent = nullptr);
     ~HelpDialog() override;
 
     void load();
@@ -38,6 +39,7 @@ private:
 
     std::unique_ptr<Ui::HelpDialog> ui;
     Platform &m_platform;
+    WindowRegistry &m_windows;
     StoredChoice &m_stored;
     // The boxes' state, hidden form or not; the boxes only show it.
     Choice m_choice = Choice::None;

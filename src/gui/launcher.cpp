@@ -3,22 +3,22 @@
 #include "gui/helpdialog.h"
 #include "gui/launchprompt.h"
 #include "gui/versionselection.h"
+#include "desktop/windowregistry.h"
 #include "gui/windownames.h"
 #include "platform/platform.h"
 #include "setting/versionsetting.h"
 
-Launcher::Launcher(Platform &platform)
-    : m_platform(platform), m_choice(platform.info().directory)
+Launcher::Launcher(Platform &platform, WindowRegistry &windows)
+    : m_platform(platform), m_windows(windows), m_choice(platform.info().directory)
 {
-    WindowRegistry &windows = platform.windows();
-    windows.add<LaunchPrompt>(WindowNames::prompt, [this] { return new LaunchPrompt(m_platform, m_choice); });
+    windows.add<LaunchPrompt>(WindowNames::prompt,
+                              [this] { return new LaunchPrompt(m_platform, m_windows, m_choice); });
     windows.add<VersionSelection>(WindowNames::selection,
-                                  [this] { return new VersionSelection(m_platform, m_choice); });
+                                  [this] { return new VersionSelection(m_platform, m_windows, m_choice); });
     windows.add<HelpDialog>(WindowNames::help, [this] {
         // Kept above the prompt and out of the taskbar, as a dialog of the prompt.
-        WindowRegistry &windows = m_platform.windows();
-        const bool prompt = windows.isLoaded(WindowNames::prompt);
-        return new HelpDialog(m_platform, m_choice, prompt ? windows.window(WindowNames::prompt) : nullptr);
+        const bool prompt = m_windows.isLoaded(WindowNames::prompt);
+        return new HelpDialog(m_platform, m_windows, m_choice, prompt ? m_windows.window(WindowNames::prompt) : nullptr);
     });
     connect(&m_choice, &StoredChoice::changed, this, &Launcher::followInHelpBoxes);
 }
@@ -27,12 +27,12 @@ void Launcher::followInHelpBoxes(const QString &version)
 {
     // A known family ticks its box, in a dialog made (hidden) for it if none is open.
     if (version == VersionSetting::win9x)
-        m_platform.windows().window(WindowNames::help)->setCheck1(true);
+        m_windows.window(WindowNames::help)->setCheck1(true);
     else if (version == VersionSetting::winNt)
-        m_platform.windows().window(WindowNames::help)->setCheck2(true);
+        m_windows.window(WindowNames::help)->setCheck2(true);
 }
 
 void Launcher::start()
 {
-    m_platform.guard([this] { m_platform.windows().window(WindowNames::prompt)->showAtStart(); });
+    m_platform.guard([this] { m_windows.window(WindowNames::prompt)->showAtStart(); });
 }

@@ -4,15 +4,16 @@
 #include <QObject>
 
 class Platform;
+class WindowRegistry;
 
-// The launcher's windows over one stored choice: it puts them in the platform's registry, hands
-// each the choice and keeps the help dialog's boxes on it, so no window reaches into another.
+// The launcher's windows over one stored choice: it puts them in the registry, hands each the
+// choice and keeps the help dialog's boxes on it, so no window reaches into another.
 class Launcher final : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit Launcher(Platform &platform);
+    Launcher(Platform &platform, WindowRegistry &windows);
 
     StoredChoice &choice() { return m_choice; }
     // Creates the prompt, runs its load step and shows it unless a first run took over.
@@ -22,5 +23,6 @@ private:
     void followInHelpBoxes(const QString &version);
 
     Platform &m_platform;
+    WindowRegistry &m_windows;
     StoredChoice m_choice;
 };

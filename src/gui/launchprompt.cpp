@@ -22,10 +22,11 @@ const QString minimizerNt = QStringLiteral("/Orvalet/DATA_2.zlk");
 const QChar helpMarkHover(0x00BF); // ¿
 } // namespace
 
-LaunchPrompt::LaunchPrompt(Platform &platform, StoredChoice &choice, QWidget *parent)
+LaunchPrompt::LaunchPrompt(Platform &platform, WindowRegistry &windows, StoredChoice &choice, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui(std::make_unique<Ui::LaunchPrompt>()),
       m_platform(platform),
+      m_windows(windows),
       m_choice(choice),
       m_launch(new LaunchSequence(platform, this))
 {
@@ -80,7 +81,7 @@ void LaunchPrompt::firstRun()
     m_firstRunTaken = true;
     m_platform.message(MessageBoxes::Icon::Information, Texts::messageTitle, Texts::welcome);
     hide();
-    m_platform.windows().window(WindowNames::selection.name)->show();
+    m_windows.window(WindowNames::selection.name)->show();
 }
 
 void LaunchPrompt::yesClicked()
@@ -121,7 +122,7 @@ void LaunchPrompt::noClicked()
 
 void LaunchPrompt::helpMarkClicked()
 {
-    QWidget *help = m_platform.windows().window(WindowNames::help.name);
+    QWidget *help = m_windows.window(WindowNames::help.name);
     help->show();
     help->raise();
     help->activateWindow();

@@ -7,6 +7,7 @@
 class LaunchSequence;
 class Platform;
 class StoredChoice;
+class WindowRegistry;
 namespace Ui { class LaunchPrompt; }
 
 // The first window: asks whether to start the game with the minimizer for the stored
@@ -16,7 +17,7 @@ class LaunchPrompt final : public QWidget
     Q_OBJECT
 
 public:
-    LaunchPrompt(Platform &platform, StoredChoice &choice, QWidget *parent = nullptr);
+    LaunchPrompt(Platform &platform, WindowRegistry &windows, StoredChoice &choice, QWidget *parent = nullptr);
     ~LaunchPrompt() override;
 
     void load();
@@ -43,6 +44,7 @@ private:
 
     std::unique_ptr<Ui::LaunchPrompt> ui;
     Platform &m_platform;
+    WindowRegistry &m_windows;
     StoredChoice &m_choice;
     LaunchSequence *m_launch;
     QStringList m_status;

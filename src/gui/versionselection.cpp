@@ -12,10 +12,11 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
-VersionSelection::VersionSelection(Platform &platform, StoredChoice &choice, QWidget *parent)
+VersionSelection::VersionSelection(Platform &platform, WindowRegistry &windows, StoredChoice &choice, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui(std::make_unique<Ui::VersionSelection>()),
       m_platform(platform),
+      m_windows(windows),
       m_choice(choice)
 {
     ui->setupUi(this);
@@ -82,7 +83,7 @@ void VersionSelection::confirmClicked()
         }
 
         // The prompt is loaded first, as its load step reads the choice too.
-        QWidget *prompt = m_platform.windows().window(WindowNames::prompt.name);
+        QWidget *prompt = m_windows.window(WindowNames::prompt.name);
         try {
             m_choice.reload(ui->Label1->text());
         } catch (const PlatformError &) {

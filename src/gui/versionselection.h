@@ -5,6 +5,7 @@
 
 class Platform;
 class StoredChoice;
+class WindowRegistry;
 namespace Ui { class VersionSelection; }
 
 // Asks a first-time player for their Windows family and stores it.
@@ -13,7 +14,7 @@ class VersionSelection final : public QWidget
     Q_OBJECT
 
 public:
-    VersionSelection(Platform &platform, StoredChoice &choice, QWidget *parent = nullptr);
+    VersionSelection(Platform &platform, WindowRegistry &windows, StoredChoice &choice, QWidget *parent = nullptr);
     ~VersionSelection() override;
 
     void load() {}
@@ -29,6 +30,7 @@ private:
 
     std::unique_ptr<Ui::VersionSelection> ui;
     Platform &m_platform;
+    WindowRegistry &m_windows;
     StoredChoice &m_choice;
     bool m_confirmed = false;
 };

@@ -11,10 +11,8 @@
 #include <QFile>
 #endif
 
-Platform::Platform(AppInfo info, Placement &placement, MessageBoxes &messages, Programs &programs,
-                   Exit exit)
-    : m_info(std::move(info)), m_messages(messages), m_programs(programs), m_exit(std::move(exit)),
-      m_windows(placement)
+Platform::Platform(AppInfo info, MessageBoxes &messages, Programs &programs, Exit exit)
+    : m_info(std::move(info)), m_messages(messages), m_programs(programs), m_exit(std::move(exit))
 {
 }
 
@@ -80,7 +78,6 @@ void Platform::end(int status)
     if (m_ended)
         return;
     m_ended = true;
-    m_windows.closeAll();
     m_exit(status);
 }
 

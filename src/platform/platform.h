@@ -1,27 +1,26 @@
 #pragma once
-// The one door through which the windows reach the desktop, so tests can stand in for each service.
-#include "desktop/messageboxes.h"
-#include "desktop/windowregistry.h"
+// The one door through which the launch, the stored choice and the windows reach the system:
+// the application's facts, its message boxes and program starts (interfaces main() hands in,
+// which tests stand in for), and the one way the launcher ends.
 #include "platform/appinfo.h"
+#include "platform/messageboxes.h"
 #include "platform/programs.h"
 
 #include <functional>
 #include <optional>
 
-class Placement;
 class PlatformError;
 class QObject;
 
 class Platform
 {
 public:
+    // Closes every window and stops the event loop with `status`.
     using Exit = std::function<void(int status)>;
 
-    // The windows go where `placement` puts them, the one the message boxes were made with.
-    Platform(AppInfo info, Placement &placement, MessageBoxes &messages, Programs &programs, Exit exit);
+    Platform(AppInfo info, MessageBoxes &messages, Programs &programs, Exit exit);
 
     const AppInfo &info() const { return m_info; }
-    WindowRegistry &windows() { return m_windows; }
 
     // Throws LauncherEnded when the launcher ended while the box was up.
     void message(MessageBoxes::Icon icon, const QString &title, const QString &text);
@@ -40,7 +39,7 @@ public:
     // Why application directory + `tail`, found as start() finds it, cannot be started, as
     // `failed` would say it; nothing where a start may succeed. Starts nothing.
     std::optional<QString> checkStart(const QString &tail) const;
-    // Every window goes at once and the event loop stops; the caller returns right after.
+    // Every window goes at once and the event loop stops (`exit`); the caller returns right after.
     void end(int status);
     bool hasEnded() const { return m_ended; }
 
@@ -56,6 +55,5 @@ private:
     MessageBoxes &m_messages;
     Programs &m_programs;
     Exit m_exit;
-    WindowRegistry m_windows;
     bool m_ended = false;
 };

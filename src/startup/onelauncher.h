@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <functional>
+
 class QSocketNotifier;
 
 class OneLauncherPerFolder final : public QObject
@@ -13,7 +15,13 @@ class OneLauncherPerFolder final : public QObject
 public:
     // `folder` tells the game folder apart from every other; empty: it cannot be told, and
     // the launcher runs unclaimed.
+#ifdef Q_OS_WIN
+    // A later launcher brings this one's windows forward itself, through the system.
     explicit OneLauncherPerFolder(const QByteArray &folder);
+#else
+    // `comeForward` brings this launcher's windows to the front when a later one asks.
+    OneLauncherPerFolder(const QByteArray &folder, std::function<void()> comeForward);
+#endif
     ~OneLauncherPerFolder() override;
 
     // True when this launcher now holds the folder, or when no lock can be had at all (the
@@ -31,6 +39,7 @@ private:
     void listen();
     void askHolderForward();
 
+    std::function<void()> m_comeForward;
     int m_lock = -1;
     QByteArray m_socketPath;
     int m_listener = -1;

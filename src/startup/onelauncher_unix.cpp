@@ -1,10 +1,8 @@
 #include "startup/onelauncher.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include <cerrno>
 #include <cstring>
@@ -44,27 +42,6 @@ bool socketAddress(const QByteArray &path, sockaddr_un *address)
     return true;
 }
 
-// Every window to the front, each dialog above its owner and a box the player must answer
-// on top; the topmost one takes the keyboard.
-void comeForward()
-{
-    QWidget *front = nullptr;
-    const auto windows = QApplication::topLevelWidgets();
-    for (bool dialogs : {false, true}) {
-        for (QWidget *window : windows) {
-            if (window->isVisible() && bool(window->parentWidget()) == dialogs) {
-                window->raise();
-                front = window;
-            }
-        }
-    }
-    if (QWidget *box = QApplication::activeModalWidget())
-        front = box;
-    if (front) {
-        front->raise();
-        front->activateWindow();
-    }
-}
 } // namespace
 
 // flock() rather than QLockFile: the kernel drops it with its holder, so there is no stale
@@ -128,7 +105,8 @@ void OneLauncherPerFolder::listen()
         if (request < 0)
             return;
         ::close(request);
-        comeForward();
+        if (m_comeForward)
+            m_comeForward();
     });
 }
 

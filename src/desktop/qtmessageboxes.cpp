@@ -1,4 +1,4 @@
-#include "desktop/messageboxes.h"
+#include "desktop/qtmessageboxes.h"
 
 #include "desktop/fonts.h"
 #include "desktop/placement.h"

@@ -1,18 +1,8 @@
 #pragma once
-// Modal message boxes, behind an interface so tests can answer them.
-#include <QString>
+// The message boxes the core asks for, as the desktop shows them: Qt's, placed and with the keyboard.
+#include "platform/messageboxes.h"
 
 class Placement;
-
-class MessageBoxes
-{
-public:
-    enum class Icon { Information, Critical };
-
-    virtual ~MessageBoxes() = default;
-    // Returns once the player has dismissed the box.
-    virtual void show(Icon icon, const QString &title, const QString &text) = 0;
-};
 
 class QtMessageBoxes final : public MessageBoxes
 {

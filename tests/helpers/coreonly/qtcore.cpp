@@ -1,0 +1,2 @@
+// A core file that includes <QtCore/QObject>.
+#include <QtCore/QObject>

@@ -1,0 +1,2 @@
+// A core file that includes <QtWidgets/QWidget>.
+#include <QtWidgets/QWidget>

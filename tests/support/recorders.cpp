@@ -1,0 +1,69 @@
+#include "support/recorders.h"
+
+#include <utility>
+
+void RecordingMessageBoxes::show(Icon icon, const QString &title, const QString &text)
+{
+    shown << ShownMessage{icon, title, text};
+    if (whileShown)
+        whileShown(shown.last());
+}
+
+QStringList RecordingMessageBoxes::texts() const
+{
+    QStringList result;
+    for (const ShownMessage &m : shown)
+        result << m.text;
+    return result;
+}
+
+void RecordingPrograms::start(const QString &path, Running running, Failed failed, SettingUp settingUp)
+{
+    if (std::exchange(setsUp, false) && settingUp)
+        settingUp();
+    std::function<void()> report;
+    if (failing.contains(path)) {
+        report = [running, failed, reason = failureReason, fault = failureFault, after = failsAfterRunning] {
+            if (after)
+                running();
+            failed(reason, fault);
+        };
+    } else {
+        started << path;
+        report = running;
+    }
+    if (waiting)
+        m_reports << report;
+    else
+        report();
+}
+
+std::optional<QString> RecordingPrograms::check(const QString &path) const
+{
+    checked << path;
+    if (failsCheck && failing.contains(path))
+        return failureReason;
+    return std::nullopt;
+}
+
+void RecordingPrograms::finishStarts()
+{
+    const QList<std::function<void()>> reports = std::exchange(m_reports, {});
+    for (const auto &report : reports)
+        report();
+}
+
+RecordedPlatform::RecordedPlatform()
+    : platform(AppInfo::forDirectory(m_dir.path()), messages, programs, [this](int status) { exitStatus = status; })
+{
+}
+
+QString RecordedPlatform::minimizer(int n) const
+{
+    return m_dir.path() + QStringLiteral("/Orvalet/DATA_%1.zlk").arg(n);
+}
+
+QString RecordedPlatform::game() const
+{
+    return m_dir.path() + QStringLiteral("/VEVEDA.exe");
+}
