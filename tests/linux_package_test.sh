@@ -4,13 +4,15 @@
 # can be read in the program too, and that of the xcb libraries linked into it; it is stripped,
 # names no Qt library (so a desktop without Qt runs it), names no folder of its own to look for
 # libraries in (the game folder's, or the one above it, would then come before the system's), asks
-# for no newer glibc than the README promises players, and SHA256SUMS has the tarball's sum.
+# for no newer glibc than the README promises players, names no folder of the machine that built
+# it (nor do the licences beside it), and SHA256SUMS has the tarball's sum.
 # Usage: linux_package_test.sh TARBALL DEPLOY_DIR SHA256SUMS OLDEST_GLIBC
 set -euo pipefail
 [ $# -eq 4 ] || { echo "usage: linux_package_test.sh TARBALL DEPLOY_DIR SHA256SUMS OLDEST_GLIBC" >&2; exit 2; }
 tarball=$(realpath "$1") deploy=$(realpath "$2") sums=$(realpath "$3") oldest_glibc=$4
 fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/helpers/licencecheck.sh"
+. "$(dirname "$0")/helpers/buildfolders.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -22,6 +24,7 @@ grep -q '^-rwxr-xr-x 0/0 .* zelk-orvalet$' <<<"$listing" || fail "not a program 
 tar -xzf "$tarball" -C "$scratch"
 cmp -s "$scratch/zelk-orvalet" "$deploy/zelk-orvalet" || fail "the tarball's zelk-orvalet is not the deployed one"
 faces_licence_travels "$scratch/fonts-licence.txt" "$deploy/zelk-orvalet"
+names_no_build_folder "$scratch/zelk-orvalet" "$scratch/fonts-licence.txt" "$scratch/xcb-licence.txt"
 
 exe="$deploy/zelk-orvalet"
 readelf -h "$exe" | grep -q 'Machine:.*X86-64' || fail "not an x86-64 program"

@@ -2,12 +2,14 @@
 # What a Windows player gets: the zip holds orvalet.exe, the same file as in deploy/, and the
 # licence of the faces built into it, which can be read in the program too; it is a 64-bit GUI
 # program that imports only Windows' own DLLs and carries the icon, the version information and
-# its application manifest. Usage: windows_package_test.sh ZIP DEPLOY_DIR OBJDUMP VERSION
+# its application manifest, and it names no folder of the machine that built it (nor does the
+# zip's licence). Usage: windows_package_test.sh ZIP DEPLOY_DIR OBJDUMP VERSION
 set -euo pipefail
 [ $# -eq 4 ] || { echo "usage: windows_package_test.sh ZIP DEPLOY_DIR OBJDUMP VERSION" >&2; exit 2; }
 zip=$(realpath "$1") deploy=$(realpath "$2") objdump=$3 version=$4
 fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/helpers/licencecheck.sh"
+. "$(dirname "$0")/helpers/buildfolders.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -17,6 +19,7 @@ trap 'rm -rf "$scratch"' EXIT
   || fail "the zip holds: $(cd "$scratch" && find . -mindepth 1 | tr '\n' ' ')"
 cmp -s "$scratch/orvalet.exe" "$deploy/orvalet.exe" || fail "the zip's orvalet.exe is not the deployed one"
 faces_licence_travels "$scratch/fonts-licence.txt" "$deploy/orvalet.exe"
+names_no_build_folder "$scratch/orvalet.exe" "$scratch/fonts-licence.txt"
 
 exe="$deploy/orvalet.exe"
 headers=$("$objdump" -p "$exe")

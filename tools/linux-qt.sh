@@ -81,7 +81,7 @@ grep -q 'Disabling X11 Accessibility Bridge' "$work/configure.log" \
 qt_build_and_install "$prefix"
 # The qmake and build-internals files name the source and build folders: neutral names there, as
 # in the objects, so a build of this recipe in any cache folder packs to the same bytes
-# (tools/pack-linux-qt.sh).
+# (tools/pack-qt.sh linux).
 grep -rlIF -e "$work" "$qt.partial" | while read -r f; do
   sed -i -e "s|$src|qtbase|g" -e "s|$work/build|qtbase-build|g" "$f"
 done

@@ -16,6 +16,10 @@ qt_from_cache_or_archive() {
   if [ -f "$qt/.complete" ]; then echo "$qt"; exit 0; fi
   rm -rf "$qt" "$qt.partial"
   [ -f "$archive" ] || return 0
+  if [ -z "$sha256" ]; then
+    say "no sum listed for ${archive##*/} in tools/qt-archives.sha256: not using it"
+    return 0
+  fi
   say "checking $archive"
   if ! echo "$sha256  $archive" | sha256sum --check --status; then
     say "$archive does not have the expected sha256: not using it"
@@ -34,6 +38,12 @@ qt_from_cache_or_archive() {
 # folder, with deb-src lines made from the machine's own Debian sources, so the system's apt
 # setup is left as it was.
 qt_debian_source() {
+  # What the build would otherwise take from whoever runs it: rcc writes SOURCE_DATE_EPOCH into
+  # Qt's resources (a release build sets it to its commit's time, so the Qt would hold the time
+  # of the commit that first needed it), here the time of the 6.4.2 source's own files; and the
+  # umask gives the installed folders' modes, which the archive keeps.
+  export SOURCE_DATE_EPOCH=1668585264
+  umask 022
   rm -rf "$work"
   mkdir -p "$work/apt/parts" "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/src"
   . /etc/os-release
