@@ -59,10 +59,13 @@ QIcon programIcon()
 //     since setenv may move the environment under another thread's getenv. The process keeps
 //     them and the programs it starts get the player's environment; on Windows, whose
 //     environment calls are locked, they are given back once the toolkit runs. Then, still
-//     alone, the system's error texts translated once: a translation may load its character
-//     conversion through the dynamic loader, and a library that another thread loads (the
-//     accessibility bridge's libdbus) may translate in its constructor, each waiting for the
-//     other, before any window. Once loaded, the conversion stays.
+//     alone, the player's locale set and the system's error texts translated once: that finds
+//     the message catalog and loads its conversion to the locale's character set (a module the
+//     dynamic loader opens, for one that is not UTF-8), while a library that another thread
+//     loads (the accessibility bridge's libdbus) may translate in its constructor, each
+//     waiting for the other, before any window. The toolkit then sets the same locale and
+//     keeps the player's character set (Qt 6.4 moves it to no other), so every later
+//     translation uses what was loaded here.
 //  4. The toolkit, under the opening guard alone, so that only its own failure to open the
 //     display ends the launcher in one line, then the launcher's own face, before any text.
 //  5. The launcher's folder, or the game folder named, entered before anything reads or writes
