@@ -12,8 +12,8 @@ namespace ApplicationFolder {
 
 using Detail::notFound;
 
-// Elsewhere Qt's own answer holds every name the system can give a folder.
-QString enter(const char *)
+// Qt's own answer: a QString holds every name Windows can give a folder.
+QString enter()
 {
     const QString folder = QCoreApplication::applicationDirPath();
     if (folder.isEmpty())
