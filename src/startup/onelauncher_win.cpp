@@ -67,8 +67,9 @@ bool OneLauncherPerFolder::claim()
     }
     if (GetLastError() != ERROR_SHARING_VIOLATION)
         return true;
-    // The holder writes its process id right after it opens the file: a start just then reads
-    // it a moment later.
+    // The holder writes its process id right after it opens the file: a start just then finds
+    // a new file empty and reads again a moment later, but a file an earlier holder left gives
+    // that holder's id at once.
     DWORD pid = 0;
     const bool known = OneLauncherDetail::tryForASecond([name, &pid] {
         DWORD read = 0;
