@@ -231,8 +231,8 @@ private slots:
         QCOMPARE(QByteArray(here), folder);
         QVERIFY(QDir::setCurrent(before));
     }
-#endif
 
+    // (On Windows the folder comes from the system, never through a link.)
     void withoutItsOwnFolderTheLauncherGoesNowhere()
     {
         const QString before = QDir::currentPath();
@@ -240,6 +240,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(PlatformError, ApplicationFolder::enter(link.constData()));
         QCOMPARE(QDir::currentPath(), before);
     }
+#endif
 
     void aPlatformNamedOnTheCommandLineNeedsNoDisplay_data()
     {
@@ -267,6 +268,7 @@ private slots:
         pointers.push_back(nullptr);
         const QByteArray said = DisplayCheck::missing(int(argv.size()), pointers.data());
 #ifdef Q_OS_WIN
+        Q_UNUSED(refused) // no display is needed there
         QVERIFY(said.isEmpty());
 #else
         QCOMPARE(!said.isEmpty(), refused);

@@ -7,13 +7,18 @@
 
 namespace ApplicationFolder {
 
+#ifdef Q_OS_WIN
+// Makes the launcher's folder, where the system says the running program is, the working
+// folder and returns the path that reaches it from there ("."). Throws PlatformError when the
+// folder cannot be found or entered; nothing is changed then.
+QString enter();
+#else
 // Makes the launcher's folder, found from its own executable, the working folder and returns
 // the path that reaches it from there ("."). `executable` names the link to the running
-// executable where the system has one. Throws PlatformError when the folder cannot be found
-// or entered; nothing is changed then.
+// executable. Throws PlatformError when the folder cannot be found or entered; nothing is
+// changed then.
 QString enter(const char *executable = "/proc/self/exe");
 
-#ifndef Q_OS_WIN
 // Makes `folder`, the game folder the player named, the working folder and returns the path
 // that reaches it from there ("."): the launcher then works in it as in its own. Throws
 // PlatformError when it cannot be entered; nothing is changed then.

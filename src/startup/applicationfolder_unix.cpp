@@ -1,4 +1,5 @@
 #include "startup/applicationfolder.h"
+#include "startup/applicationfolder_p.h"
 
 #include "platform/nativepath.h"
 #include "platform/platformerror.h"
@@ -12,12 +13,7 @@
 
 namespace ApplicationFolder {
 
-namespace {
-[[noreturn]] void notFound(const QString &why)
-{
-    throw PlatformError(QStringLiteral("The launcher's own folder could not be found: %1").arg(why));
-}
-} // namespace
+using Detail::notFound;
 
 // The executable's path as the kernel has it, in bytes: no decoding can lose a byte of it.
 QByteArray locate(const char *executable)

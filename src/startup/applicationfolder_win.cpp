@@ -1,6 +1,5 @@
 #include "startup/applicationfolder.h"
-
-#include "platform/platformerror.h"
+#include "startup/applicationfolder_p.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,15 +10,10 @@
 
 namespace ApplicationFolder {
 
-namespace {
-[[noreturn]] void notFound(const QString &why)
-{
-    throw PlatformError(QStringLiteral("The launcher's own folder could not be found: %1").arg(why));
-}
-} // namespace
+using Detail::notFound;
 
-// Elsewhere Qt's own answer holds every name the system can give a folder.
-QString enter(const char *)
+// Qt's own answer: a QString holds every name Windows can give a folder.
+QString enter()
 {
     const QString folder = QCoreApplication::applicationDirPath();
     if (folder.isEmpty())

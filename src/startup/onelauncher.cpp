@@ -1,6 +1,8 @@
 #include "startup/onelauncher.h"
+#include "startup/onelauncher_p.h"
 
 #include <QCryptographicHash>
+#include <QThread>
 
 namespace {
 QByteArray keyOf(const QByteArray &folder)
@@ -21,4 +23,16 @@ OneLauncherPerFolder::OneLauncherPerFolder(const QByteArray &folder, std::functi
 OneLauncherPerFolder::~OneLauncherPerFolder()
 {
     release();
+}
+
+bool OneLauncherDetail::tryForASecond(const std::function<bool()> &attempt)
+{
+    constexpr int everyMs = 20, forMs = 1000;
+    for (int waited = 0;; waited += everyMs) {
+        if (attempt())
+            return true;
+        if (waited + everyMs >= forMs)
+            return false;
+        QThread::msleep(everyMs);
+    }
 }

@@ -1,8 +1,14 @@
 #pragma once
-// One launcher per game folder. The first to start holds a lock in the player's runtime
-// folder, keyed by the game folder (which may be read-only); a later one asks the first to
-// come to the front and ends. The system lets go of the lock when its holder ends, however it
-// ends, so a lock is never left stale.
+// One launcher per game folder. The first to start holds a lock keyed by the game folder
+// (which may be read-only); a later one asks the first to come to the front and ends. The
+// system lets go of the lock when its holder ends, however it ends.
+// - On Linux the lock is an flock() in the player's runtime folder; nothing of it outlasts its
+//   holder but its files, which the next holder takes over: it is never left stale.
+// - On Windows it is a file in the player's temporary folder that only its holder has open for
+//   writing, holding that holder's process id, by which a later start finds its windows. The
+//   file stays, with the last holder's id in it: a start that meets it as its holder ends, or
+//   before a new holder has written its own id, reads that stale id and ends, bringing no
+//   running launcher forward.
 #include <QByteArray>
 #include <QObject>
 

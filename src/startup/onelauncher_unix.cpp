@@ -1,4 +1,5 @@
 #include "startup/onelauncher.h"
+#include "startup/onelauncher_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,16 +118,13 @@ void OneLauncherPerFolder::askHolderForward()
     sockaddr_un address;
     if (!socketAddress(m_socketPath, &address))
         return;
-    constexpr int triesEveryMs = 20, triesForMs = 1000;
-    for (int waited = 0; waited < triesForMs; waited += triesEveryMs) {
+    OneLauncherDetail::tryForASecond([&address] {
         const int request = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (request < 0)
-            return;
+            return true;
         const int result = ::connect(request, reinterpret_cast<const sockaddr *>(&address), sizeof address);
         const int error = errno;
         ::close(request);
-        if (result == 0 || (error != EAGAIN && error != ENOENT && error != ECONNREFUSED))
-            return;
-        ::usleep(triesEveryMs * 1000);
-    }
+        return result == 0 || (error != EAGAIN && error != ENOENT && error != ECONNREFUSED);
+    });
 }

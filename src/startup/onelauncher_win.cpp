@@ -1,4 +1,5 @@
 #include "startup/onelauncher.h"
+#include "startup/onelauncher_p.h"
 
 #include <QDir>
 
@@ -66,20 +67,21 @@ bool OneLauncherPerFolder::claim()
     }
     if (GetLastError() != ERROR_SHARING_VIOLATION)
         return true;
-    // The holder writes its process id right after it opens the file: a start just then reads
-    // it a moment later.
-    DWORD pid = 0, read = 0;
-    for (int waited = 0; read != sizeof pid && waited < 1000; waited += 20) {
-        if (waited)
-            Sleep(20);
+    // The holder writes its process id right after it opens the file: a start just then finds
+    // a new file empty and reads again a moment later, but a file an earlier holder left gives
+    // that holder's id at once.
+    DWORD pid = 0;
+    const bool known = OneLauncherDetail::tryForASecond([name, &pid] {
+        DWORD read = 0;
         HANDLE held = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (held != INVALID_HANDLE_VALUE) {
             ReadFile(held, &pid, sizeof pid, &read, nullptr);
             CloseHandle(held);
         }
-    }
-    if (read == sizeof pid)
+        return read == sizeof pid;
+    });
+    if (known)
         bringForward(pid);
     return false;
 }

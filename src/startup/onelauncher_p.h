@@ -1,0 +1,11 @@
+#pragma once
+// What both systems' halves of OneLauncherPerFolder share.
+#include <functional>
+
+namespace OneLauncherDetail {
+
+// Calls `attempt` until it returns true, every 20 ms for a second at most: a second start
+// waits that long on a holder that cannot answer yet, and never longer. True when it did.
+bool tryForASecond(const std::function<bool()> &attempt);
+
+} // namespace OneLauncherDetail
