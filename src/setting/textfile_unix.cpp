@@ -1,6 +1,7 @@
 #include "setting/textfile.h"
 #include "setting/textfile_p.h"
 
+#include "platform/eintr.h"
 #include "platform/nativepath.h"
 #include "platform/platformerror.h"
 
@@ -61,9 +62,8 @@ QByteArray followed(QByteArray path)
 bool writeAll(int fd, const QByteArray &bytes)
 {
     for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
+        const ssize_t written
+            = retryOnEintr([&] { return ::write(fd, bytes.constData() + done, size_t(bytes.size() - done)); });
         if (written <= 0) {
             if (written == 0)
                 errno = ENOSPC;
@@ -77,7 +77,7 @@ bool writeAll(int fd, const QByteArray &bytes)
 // Whether this process may write the file; errno says why not.
 bool mayWrite(const QByteArray &target)
 {
-    const int fd = ::open(target.constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    const int fd = retryOnEintr([&] { return ::open(target.constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC); });
     if (fd < 0)
         return false;
     ::close(fd);
@@ -136,9 +136,9 @@ enum class Lock { Held, Contended, NotKept };
 Lock lockWithoutWaiting(int fd)
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (retryOnEintr([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0)
             return Lock::Held;
-        if (errno != EWOULDBLOCK && errno != EINTR)
+        if (errno != EWOULDBLOCK)
             return Lock::NotKept;
         ::usleep(1000);
     }
@@ -152,7 +152,8 @@ Aside::Aside(const QByteArray &target)
     int contended = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_path = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(digits, '0');
-        m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        m_fd = retryOnEintr(
+            [this] { return ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
         if (m_fd < 0 && errno == EEXIST)
             continue;
         if (m_fd < 0)
@@ -195,7 +196,7 @@ bool Aside::replace(const QByteArray &target, const QByteArray &bytes, std::opti
     if (mode)
         ::fchmod(m_fd, *mode & 07777);
     // A full disk may show only at the sync.
-    bool whole = writeAll(m_fd, bytes) && ::fsync(m_fd) == 0;
+    bool whole = writeAll(m_fd, bytes) && retryOnEintr([this] { return ::fsync(m_fd); }) == 0;
     int error = whole ? 0 : errno;
     if (::close(m_fd) != 0 && whole) {
         whole = false;
@@ -231,13 +232,14 @@ void Aside::removeLeftovers(const QByteArray &target) const
             || named.st_uid != ::geteuid() || named.st_nlink != 1)
             continue;
         // Opened for writing: NFS grants an exclusive lock only on such a descriptor.
-        const int fd = ::openat(folder, entry->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = retryOnEintr(
+            [&] { return ::openat(folder, entry->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
         if (fd < 0)
             continue;
         // Still the file looked at, and still under that name once locked: a save that has just
         // ended has renamed it away.
         struct stat still;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_dev == named.st_dev
+        if (retryOnEintr([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0 && ::fstat(fd, &held) == 0 && held.st_dev == named.st_dev
             && held.st_ino == named.st_ino
             && ::fstatat(folder, entry->d_name, &still, AT_SYMLINK_NOFOLLOW) == 0 && still.st_dev == held.st_dev
             && still.st_ino == held.st_ino)
@@ -285,7 +287,8 @@ QByteArray Detail::contentOf(const QString &path)
     auto cannotRead = [&path](const QString &why) {
         throw PlatformError(QStringLiteral("Cannot read %1: %2").arg(path, why));
     };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = retryOnEintr([&name] { return ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
     if (fd < 0)
         cannotRead(why(errno));
     struct Closer
@@ -303,9 +306,7 @@ QByteArray Detail::contentOf(const QString &path)
     QByteArray bytes;
     QByteArray chunk(64 * 1024, Qt::Uninitialized);
     for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), size_t(chunk.size()));
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = retryOnEintr([&] { return ::read(fd, chunk.data(), size_t(chunk.size())); });
         if (got < 0)
             cannotRead(why(errno));
         if (got == 0)
