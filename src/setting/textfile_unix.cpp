@@ -4,15 +4,13 @@
 #include "platform/eintr.h"
 #include "platform/nativepath.h"
 #include "platform/platformerror.h"
+#include "setting/saveleftovers.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
@@ -84,11 +82,10 @@ bool mayWrite(const QByteArray &target)
     return true;
 }
 
-// The new file of a save, made beside the file by a name as relative as the file's own, and the
-// one rule that tells a save's file by its name: hidden, the file's name, the program's mark and
-// 16 hex digits, which no person names a file of theirs. It is locked while the save lasts where
-// the file system takes locks, so another save tells it from the leftover of a save that was
-// killed; one not renamed into place goes with the save.
+// The new file of a save, made beside the file by a name as relative as the file's own (see
+// SaveLeftovers). It is locked while the save lasts where the file system takes locks, so
+// another save tells it from the leftover of a save that was killed; one not renamed into place
+// goes with the save.
 class Aside
 {
 public:
@@ -105,30 +102,13 @@ public:
     bool replace(const QByteArray &target, const QByteArray &bytes, std::optional<mode_t> mode);
     void discard();
 
-    // Removes what saves killed part-way left beside `target`: only files by the aside's rule,
-    // this user's, with one name and no lock on them. A save under way holds its lock, and one
-    // that has just ended has renamed its file away; this save's own file is never one of them
-    // (where locks are kept per process, as on NFS, its own lock would not stop it).
-    void removeLeftovers(const QByteArray &target) const;
+    const QByteArray &path() const { return m_path; }
 
 private:
-    static bool isNameOf(const QByteArray &entry, const QByteArray &fileName);
-    static QByteArray stemOf(const QByteArray &fileName) { return '.' + fileName + mark; }
-
-    static inline const QByteArray mark = "~zelk-orvalet-save-";
-    static constexpr int digits = 16;
     QByteArray m_path;
     int m_fd = -1;
     int m_refusal = 0;
 };
-
-bool Aside::isNameOf(const QByteArray &entry, const QByteArray &fileName)
-{
-    const QByteArray stem = stemOf(fileName);
-    return entry.size() == stem.size() + digits && entry.startsWith(stem)
-        && std::all_of(entry.cbegin() + stem.size(), entry.cend(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
 
 // The lock is only ever asked for without waiting: on a network file system a lock manager that
 // hangs would hold the window.
@@ -147,11 +127,9 @@ Lock lockWithoutWaiting(int fd)
 
 Aside::Aside(const QByteArray &target)
 {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray stem = target.left(slash + 1) + stemOf(target.mid(slash + 1));
     int contended = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        m_path = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(digits, '0');
+        m_path = SaveLeftovers::nameBeside(target);
         m_fd = retryOnEintr(
             [this] { return ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
         if (m_fd < 0 && errno == EEXIST)
@@ -213,40 +191,6 @@ bool Aside::replace(const QByteArray &target, const QByteArray &bytes, std::opti
         ::close(lock);
     errno = error;
     return whole;
-}
-
-void Aside::removeLeftovers(const QByteArray &target) const
-{
-    const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
-    const QByteArray own = m_path.mid(m_path.lastIndexOf('/') + 1);
-    DIR *dir = ::opendir(NativePath::folderOf(target).constData());
-    if (!dir)
-        return;
-    const int folder = ::dirfd(dir);
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray found(entry->d_name);
-        if (found == own || !isNameOf(found, name))
-            continue;
-        struct stat named, held;
-        if (::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)
-            || named.st_uid != ::geteuid() || named.st_nlink != 1)
-            continue;
-        // Opened for writing: NFS grants an exclusive lock only on such a descriptor.
-        const int fd = retryOnEintr(
-            [&] { return ::openat(folder, entry->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
-        if (fd < 0)
-            continue;
-        // Still the file looked at, and still under that name once locked: a save that has just
-        // ended has renamed it away.
-        struct stat still;
-        if (retryOnEintr([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0 && ::fstat(fd, &held) == 0 && held.st_dev == named.st_dev
-            && held.st_ino == named.st_ino
-            && ::fstatat(folder, entry->d_name, &still, AT_SYMLINK_NOFOLLOW) == 0 && still.st_dev == held.st_dev
-            && still.st_ino == held.st_ino)
-            ::unlinkat(folder, entry->d_name, 0);
-        ::close(fd);
-    }
-    ::closedir(dir);
 }
 
 enum class Way {
@@ -329,7 +273,7 @@ void writeLine(const QString &path, const QString &text)
     case Way::InPlace:
         return Detail::overwriteInPlace(path, bytes);
     case Way::Replace:
-        aside.removeLeftovers(target);
+        SaveLeftovers::removeBeside(target, aside.path());
         if (!aside.replace(target, bytes, exists ? std::optional<mode_t>(old.st_mode) : std::nullopt))
             cannotWrite(path, errno);
         return;
