@@ -1,8 +1,8 @@
 #include "setting/settingplace.h"
 
 #include "platform/platformerror.h"
+#include "setting/savefile.h"
 #include "setting/textfile.h"
-#include "setting/textfile_p.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,7 +58,7 @@ void writeLine(const QString &path, const QString &text)
         TextFile::writeLine(path, text);
     } catch (const PlatformError &) {
         const QString copy = virtualStoreCopy(path);
-        if (copy.isEmpty() || !TextFile::Detail::refusesNewFiles(QFileInfo(path).path()))
+        if (copy.isEmpty() || !folderRefusesNewFiles(QFileInfo(path).path()))
             throw;
         if (!QDir().mkpath(QFileInfo(copy).path()))
             throw PlatformError(QStringLiteral("Cannot write %1: its folder cannot be made").arg(copy));
