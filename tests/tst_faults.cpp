@@ -363,7 +363,7 @@ private slots:
         QTest::addColumn<QString>("when"); // which of its calls strace interrupts, as its `when=` counts them
         QTest::newRow("an interrupted sync is made again, and the save goes through")
             << QStringLiteral("fsync") << QStringLiteral("1");
-        QTest::newRow("a lock interrupted more often than it is tried is asked again, and the save keeps its one new file")
+        QTest::newRow("a lock interrupted as often as it is tried is asked again, and the save keeps its one new file")
             << QStringLiteral("flock") << QStringLiteral("1..5");
     }
     void aCallASignalInterruptsIsMadeAgain()

@@ -60,7 +60,8 @@ bool writeAll(int fd, const QByteArray &bytes)
 // Whether this process may write the file; errno says why not.
 bool mayWrite(const QByteArray &target)
 {
-    const int fd = retryOnEintr([&] { return ::open(target.constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC); });
+    const int fd
+        = retryOnEintr([&] { return ::open(target.constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC); });
     if (fd < 0)
         return false;
     ::close(fd);
@@ -102,7 +103,8 @@ bool SaveFile::Private::make()
     int contended = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = SaveLeftovers::nameBeside(target);
-        fd = retryOnEintr([this] { return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
+        fd = retryOnEintr(
+            [this] { return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)

@@ -24,7 +24,8 @@ QString why(int error)
 QByteArray Detail::contentOf(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = retryOnEintr([&name] { return ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+    const int fd
+        = retryOnEintr([&name] { return ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
     if (fd < 0)
         cannotRead(path, why(errno));
     struct Closer
