@@ -14,6 +14,7 @@ bool SaveFile::open()
         m_road = Road::NewFile;
         return true;
     case NewFile::RefusedByFolder:
+        // Only where asked for: until its cut, a write in place is not the new content alone.
         if (!m_directWriteFallback)
             return false;
         m_error.clear();
