@@ -357,6 +357,41 @@ private slots:
         }
     }
 
+    void aCallASignalInterruptsIsMadeAgain_data()
+    {
+        QTest::addColumn<QString>("syscall");
+        QTest::addColumn<QString>("when"); // which of its calls strace interrupts, as its `when=` counts them
+        QTest::newRow("an interrupted sync is made again, and the save goes through")
+            << QStringLiteral("fsync") << QStringLiteral("1");
+        QTest::newRow("a lock interrupted as often as it is tried is asked again, and the save keeps its one new file")
+            << QStringLiteral("flock") << QStringLiteral("1..5");
+    }
+    void aCallASignalInterruptsIsMadeAgain()
+    {
+        QFETCH(QString, syscall);
+        QFETCH(QString, when);
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("strace, which interrupts the writer's calls, is not installed");
+        t->writeSettings(storedNt);
+        QTemporaryDir logs;
+        const QString log = logs.filePath(QStringLiteral("strace.log"));
+        QCOMPARE(QProcess::execute(QStringLiteral("strace"),
+                                   {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log,
+                                    QStringLiteral("-e"), QStringLiteral("trace=open,openat,") + syscall,
+                                    QStringLiteral("-e"), QStringLiteral("inject=%1:error=EINTR:when=%2").arg(syscall, when),
+                                    QStringLiteral(SETTINGWRITER_BINARY), t->directory(), QStringLiteral("1"),
+                                    VersionSetting::win9x}),
+                 0);
+        const QByteArray traced = contentOf(log);
+        QVERIFY2(traced.contains("EINTR (Interrupted system call) (INJECTED)"), "strace did not interrupt the writer");
+
+        QCOMPARE(contentOf(t->settingsPath()), stored9x);
+        QCOMPARE(QDir(t->directory()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("winver.zlk")});
+        // Made once: an interrupted call is no sign of another save.
+        const QRegularExpression made(QStringLiteral("\"[^\"]*/\\.winver\\.zlk~zelk-orvalet-save-[0-9a-f]{16}\", [^)]*O_EXCL"));
+        QCOMPARE(QString::fromUtf8(traced).count(made), 1);
+    }
+
     void aSettingsFileThatIsNoRegularFileIsNeitherReadNorReplaced_data()
     {
         QTest::addColumn<QString>("kind");

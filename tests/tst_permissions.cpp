@@ -1,5 +1,6 @@
 // Runs as an ordinary user (see tools/run-unprivileged.sh): each test first proves that its
 // permission fault really stops this process.
+#include "setting/savefile.h"
 #include "setting/versionsetting.h"
 #include "support/expectedtexts.h"
 #include "support/launcherfixture.h"
@@ -9,6 +10,7 @@
 #include "gui/versionselection.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
@@ -108,6 +110,46 @@ private slots:
             QCOMPARE(contentOf(t->playersCopy()), std::optional<QByteArray>(stored9x));
             QCOMPARE(VersionSetting::read(t->directory()), VersionSetting::win9x);
         }
+    }
+
+    void aFolderThatTakesNoNewFileIsWrittenInPlaceOnlyWithTheFallback_data()
+    {
+        QTest::addColumn<bool>("fallback");
+        QTest::addColumn<QString>("end"); // how the save ends once written: "commit" or "cancel"
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray longer = storedNt + "more\r\n";
+        QTest::newRow("without the fallback the save does not open, and the file stays")
+            << false << QStringLiteral("commit") << false << longer;
+        QTest::newRow("with it the file is written in place, cut to the new line")
+            << true << QStringLiteral("commit") << true << stored9x;
+        QTest::newRow("with it a save cancelled before its commit leaves the old bytes")
+            << true << QStringLiteral("cancel") << true << longer;
+    }
+    void aFolderThatTakesNoNewFileIsWrittenInPlaceOnlyWithTheFallback()
+    {
+        QFETCH(bool, fallback);
+        QFETCH(QString, end);
+        QFETCH(bool, opened);
+        QFETCH(QByteArray, after);
+        t->writeSettings(storedNt + "more\r\n");
+        lockFolder();
+
+        SaveFile save(t->settingsPath());
+        save.setDirectWriteFallback(fallback);
+        QCOMPARE(save.open(), opened);
+        // Either way the folder's refusal is told, in the system's words.
+        QCOMPARE(save.folderRefusal(), QStringLiteral("Permission denied"));
+        if (opened) {
+            QVERIFY(save.write(stored9x));
+            if (end == QLatin1String("commit"))
+                QVERIFY2(save.commit(), qPrintable(save.errorString()));
+            else
+                save.cancel();
+        }
+        QCOMPARE(t->settingsBytes(), std::optional<QByteArray>(after));
+        QCOMPARE(QDir(t->directory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("winver.zlk")});
     }
 
     void aFolderThePlayerMayNotWriteGetsPastTheFirstRun()

@@ -1,4 +1,5 @@
 #include "platform/platformerror.h"
+#include "setting/savefile.h"
 #include "setting/versionsetting.h"
 
 #include <QDir>
@@ -253,6 +254,57 @@ private slots:
         QFETCH(QString, version);
         VersionSetting::write(dir(), version);
         QCOMPARE(VersionSetting::read(dir()), version);
+    }
+
+    void aSaveReplacesTheFileAtItsCommitAndNotBefore_data()
+    {
+        // After open(), in order: "write A", "commit", "cancel"; the save is dropped after the last.
+        QTest::addColumn<std::optional<QByteArray>>("before");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("committed"); // what the last commit() said
+        QTest::addColumn<std::optional<QByteArray>>("after");
+        const std::optional<QByteArray> old("Win 2000/NT/XP\r\nmore\r\n"), none;
+        const QString line = QStringLiteral("write Win 95/98/Me"), end = QStringLiteral("write \r\n");
+        const QString commit = QStringLiteral("commit"), cancel = QStringLiteral("cancel");
+        QTest::newRow("committed, the file holds what each write gave, in order")
+            << old << QStringList{line, end, commit} << true << std::optional<QByteArray>("Win 95/98/Me\r\n");
+        QTest::newRow("committed where there was no file, the file is made")
+            << none << QStringList{line, end, commit} << true << std::optional<QByteArray>("Win 95/98/Me\r\n");
+        QTest::newRow("cancelled after its writes, the old file stays") << old << QStringList{line, end, cancel} << false << old;
+        QTest::newRow("cancelled where there was no file, there is still none") << none << QStringList{line, cancel} << false << none;
+        QTest::newRow("dropped before its commit, the old file stays") << old << QStringList{line} << false << old;
+        QTest::newRow("committed after a cancel, nothing is committed")
+            << old << QStringList{line, cancel, commit} << false << old;
+        QTest::newRow("committed twice, the second commits nothing")
+            << old << QStringList{line, end, commit, commit} << false << std::optional<QByteArray>("Win 95/98/Me\r\n");
+    }
+    void aSaveReplacesTheFileAtItsCommitAndNotBefore()
+    {
+        QFETCH(std::optional<QByteArray>, before);
+        QFETCH(QStringList, steps);
+        QFETCH(bool, committed);
+        QFETCH(std::optional<QByteArray>, after);
+        if (before)
+            put(*before);
+        bool said = false;
+        {
+            SaveFile save(file());
+            QVERIFY2(save.open(), qPrintable(save.errorString()));
+            for (const QString &step : steps) {
+                if (step.startsWith(QLatin1String("write ")))
+                    QVERIFY2(save.write(step.mid(6).toLatin1()), qPrintable(save.errorString()));
+                else if (step == QLatin1String("commit"))
+                    said = save.commit();
+                else
+                    save.cancel();
+            }
+            // Dropping the save changes nothing: the file is already as it stays.
+            QCOMPARE(content(), after.value_or("<missing>"));
+        }
+        QCOMPARE(said, committed);
+        QCOMPARE(content(), after.value_or("<missing>"));
+        QCOMPARE(QDir(dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 after ? QStringList{QStringLiteral("winver.zlk")} : QStringList());
     }
 
     void aWriteOntoAFolderFailsAndLeavesItAlone()

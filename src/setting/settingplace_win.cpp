@@ -1,8 +1,7 @@
 #include "setting/settingplace.h"
+#include "setting/settingplace_p.h"
 
-#include "platform/platformerror.h"
-#include "setting/textfile.h"
-#include "setting/textfile_p.h"
+#include "setting/savefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,10 +21,13 @@ QString systemDrive()
         return {};
     return QString::fromWCharArray(folder, 2);
 }
+} // namespace
 
-// Where the system's file virtualization puts the file; empty for a path on no drive letter
-// or on another drive than the system's: the VirtualStore path has no drive in it.
-QString virtualStoreCopy(const QString &path)
+// Where the system's file virtualization put the old 32-bit program's writes: a 64-bit program
+// is never virtualized, so the launcher writes there itself where the folder refuses the
+// player. Empty for a path on no drive letter or on another drive than the system's: the
+// VirtualStore path has no drive in it.
+QString Detail::playersCopy(const QString &path)
 {
     const QString absolute = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     if (absolute.size() < 3 || absolute.at(1) != QLatin1Char(':') || absolute.at(2) != QLatin1Char('\\'))
@@ -39,31 +41,16 @@ QString virtualStoreCopy(const QString &path)
         return {};
     return QDir::toNativeSeparators(local) + QStringLiteral("\\VirtualStore") + absolute.mid(2);
 }
-} // namespace
+
+bool Detail::refusesThePlayer(const QString &path, const PlatformError &)
+{
+    return folderRefusesNewFiles(QFileInfo(path).path());
+}
 
 QString storedAt(const QString &path)
 {
-    const QString copy = virtualStoreCopy(path);
+    const QString copy = Detail::playersCopy(path);
     return !copy.isEmpty() && QFileInfo::exists(copy) ? copy : path;
-}
-
-// A 64-bit program is never virtualized: where the folder refuses the player, the launcher
-// writes where the old 32-bit program's writes went.
-void writeLine(const QString &path, const QString &text)
-{
-    const QString stored = storedAt(path);
-    if (stored != path)
-        return TextFile::writeLine(stored, text);
-    try {
-        TextFile::writeLine(path, text);
-    } catch (const PlatformError &) {
-        const QString copy = virtualStoreCopy(path);
-        if (copy.isEmpty() || !TextFile::Detail::refusesNewFiles(QFileInfo(path).path()))
-            throw;
-        if (!QDir().mkpath(QFileInfo(copy).path()))
-            throw PlatformError(QStringLiteral("Cannot write %1: its folder cannot be made").arg(copy));
-        TextFile::writeLine(copy, text);
-    }
 }
 
 } // namespace SettingPlace

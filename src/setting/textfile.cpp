@@ -2,8 +2,8 @@
 #include "setting/textfile_p.h"
 
 #include "platform/platformerror.h"
+#include "setting/savefile.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -42,34 +42,32 @@ QByteArray lineBytes(const QString &text)
     return QByteArray(encode(text)) + "\r\n";
 }
 
-// The new line goes over the old one padded with CR to the old length, so the write needs no
-// block the file does not have (a full disk cannot stop it half-way) and a kill before the cut
-// leaves lines that read as the new choice. A write or cut that fails puts the old bytes back,
-// which fit the same blocks.
-void overwriteInPlace(const QString &path, const QByteArray &bytes)
+void cannotRead(const QString &path, const QString &why)
 {
-    auto cannotWrite = [&path](const QString &why) {
-        throw PlatformError(QStringLiteral("Cannot write %1: %2").arg(path, why));
-    };
-    // Unbuffered: the padded line goes in one write.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        cannotWrite(file.errorString());
-    const QByteArray old = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        cannotWrite(file.errorString());
-    QByteArray padded = bytes;
-    if (old.size() > bytes.size())
-        padded += QByteArray(old.size() - bytes.size(), '\r');
-    if (file.seek(0) && file.write(padded) == padded.size() && file.resize(bytes.size()))
-        return;
-    const QString why = file.errorString();
-    file.unsetError();
-    if (file.seek(0) && file.write(old) == old.size())
-        file.resize(old.size());
-    cannotWrite(why);
+    throw PlatformError(QStringLiteral("Cannot read %1: %2").arg(path, why));
+}
+
+void cannotWrite(const QString &path, const QString &why, const QString &reason)
+{
+    throw PlatformError(QStringLiteral("Cannot write %1: %2").arg(path, why), reason);
 }
 
 } // namespace Detail
+
+void writeLine(const QString &path, const QString &text)
+{
+    const QByteArray bytes = Detail::lineBytes(text);
+    SaveFile file(path);
+    // A folder that takes no new file may still hold a file the player may write.
+    file.setDirectWriteFallback(true);
+    if (!file.open()) {
+        const QString refusal = file.folderRefusal();
+        Detail::cannotWrite(path, file.errorString(),
+                            refusal.isEmpty() ? QString()
+                                              : QStringLiteral("The game folder cannot be written: %1.").arg(refusal));
+    }
+    if (!file.write(bytes) || !file.commit())
+        Detail::cannotWrite(path, file.errorString());
+}
 
 } // namespace TextFile

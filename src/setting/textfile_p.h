@@ -1,5 +1,5 @@
 #pragma once
-// The steps both systems' TextFile::writeLine() share, and what the setting's place needs of them.
+// What both systems' halves of TextFile share, and what the setting's place needs of them.
 #include <QByteArray>
 #include <QString>
 
@@ -9,11 +9,10 @@ namespace TextFile::Detail {
 QByteArray contentOf(const QString &path);
 // `text` and CR LF in the system's code page.
 QByteArray lineBytes(const QString &text);
-// For a folder that refuses new files but holds a writable file: the file is written in place.
-void overwriteInPlace(const QString &path, const QByteArray &bytes);
-#ifdef Q_OS_WIN
-// Whether the folder refuses a new file for lack of permission, as the system itself says.
-bool refusesNewFiles(const QString &folder);
-#endif
+
+// Throw PlatformError for `path`, saying `why`; `reason`, a line for the player, as
+// PlatformError takes it.
+[[noreturn]] void cannotRead(const QString &path, const QString &why);
+[[noreturn]] void cannotWrite(const QString &path, const QString &why, const QString &reason = QString());
 
 } // namespace TextFile::Detail
