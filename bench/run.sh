@@ -54,7 +54,7 @@ a11y false
 scratch=$(mktemp -d)
 busy=()
 prefix="$build/bench-wineprefix"
-wine_end() { [ -e "$prefix" ] && "$top/tests/wine_prefix.sh" end "$prefix" || true; }
+wine_end() { [ -e "$prefix" ] && "$top/tests/roads/wine/wine_prefix.sh" end "$prefix" || true; }
 trap '[ ${#busy[@]} -eq 0 ] || kill "${busy[@]}" 2>/dev/null || true; wine_end; rm -rf "$scratch"' EXIT
 # A second X server with its default font path, for xmessage beside the one on built-in fonts.
 mkfifo "$scratch/fp-ready"
@@ -160,7 +160,7 @@ done
 kill "$client" 2>/dev/null || true
 a11y false
 # Through Wine, with the Windows stand-ins; there the steps count from the program seen running.
-if [ -d "$wgame" ] && command -v wine >/dev/null && "$top/tests/wine_prefix.sh" make "$prefix" >/dev/null; then
+if [ -d "$wgame" ] && command -v wine >/dev/null && "$top/tests/roads/wine/wine_prefix.sh" make "$prefix" >/dev/null; then
   for _ in $(seq "$rounds"); do
     launch launch_wine pe_stamp "$wgame" WINEPREFIX="$prefix" WINEDEBUG=-all STANDIN_LINGER_MS=3000
     echo -n "w" >&2
@@ -175,7 +175,7 @@ fi
 # (wineserver -p), as on a player's desktop after the first Windows program.
 wexe="$top/build/windows/deploy/orvalet.exe"
 if [ -f "$wexe" ] && [ -f "$build/msgbox.exe" ] && command -v wine >/dev/null \
-   && "$top/tests/wine_prefix.sh" make "$prefix" >/dev/null; then
+   && "$top/tests/roads/wine/wine_prefix.sh" make "$prefix" >/dev/null; then
   xgame="$scratch/windows game"
   "$top/tools/stage-game.sh" --standin "$build/pestandin.exe" --launcher "$wexe" "$build" "$xgame"
   mv "$xgame/zelk-orvalet" "$xgame/orvalet.exe"

@@ -1,4 +1,4 @@
-# Sourced by tests/noqt_root.sh and tests/wine_sid_root.sh: a root made of Debian packages.
+# Sourced by tests/roads/roots/noqt_root.sh and tests/roads/roots/wine_sid_root.sh: a root made of Debian packages.
 # debroot_unpack ROOT DEBS_FOLDER FILE...: ROOT made afresh from the .debs FILE... in
 # DEBS_FOLDER, unpacked with dpkg-deb (no package script runs), with the mount points that
 # tests/helpers/enterroot.sh needs.

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Stands as zelk-orvalet in a game folder and runs the launcher NOQT_LAUNCHER there, inside the
-# root without Qt that tests/noqt_root.sh makes (NOQT_ROOT), entered by NOQT_ENTERROOT
+# root without Qt that tests/roads/roots/noqt_root.sh makes (NOQT_ROOT), entered by NOQT_ENTERROOT
 # (tests/helpers/enterroot.sh: a copy of this script in a game folder cannot find it beside
 # itself): under chroot, in private mount and network namespaces, so the display is reached
 # only through the X server's socket and nothing of the machine's own libraries can be found.

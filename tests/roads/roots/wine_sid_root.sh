@@ -9,10 +9,11 @@
 # `wine` alternatives, the zlib DLLs that Wine's own DLLs load) is done after, in the root.
 # Usage: wine_sid_root.sh make ROOT
 set -euo pipefail
+tests=$(cd "$(dirname "$0")/../.." && pwd) # the tests' top: support/, helpers/
 [ "${1:-}" = make ] && [ $# -eq 2 ] || { echo "usage: wine_sid_root.sh make ROOT" >&2; exit 2; }
 root=$2
 say() { echo "wine_sid_root: $*" >&2; }
-. "$(dirname "$0")/helpers/debroot.sh"
+. "$tests/helpers/debroot.sh"
 [ "$(id -u)" -eq 0 ] || { say "needs root, to run libwine's trigger in the root under chroot"; exit 1; }
 cache=${ORVALET_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orvalet}
 store="$cache/wine-sid-root-debs"

@@ -5,10 +5,10 @@
 # the keyboard to "Yes", which starts the minimizer, then the game, and ends the launcher.
 # Usage, on a display of its own (tools/with-display.sh): demo_test.sh SOURCE_DIR
 set -euo pipefail
+tests=$(cd "$(dirname "$0")/../.." && pwd) # the tests' top: support/, helpers/
 [ $# -eq 1 ] || { echo "usage: demo_test.sh SOURCE_DIR" >&2; exit 2; }
 source_dir=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/support/xsearch.sh"
+. "$tests/support/xsearch.sh"
 [ -n "${DISPLAY:-}" ] || { echo "demo_test: run under tools/with-display.sh" >&2; exit 2; }
 scratch=$(mktemp -d)
 tree="$scratch/zelk orvalet" # a folder name with a blank, as a newcomer's may be

@@ -5,11 +5,12 @@
 # its application manifest, and it names no folder of the machine that built it (nor does the
 # zip's licence). Usage: windows_package_test.sh ZIP DEPLOY_DIR OBJDUMP VERSION
 set -euo pipefail
+tests=$(cd "$(dirname "$0")/../.." && pwd) # the tests' top: support/, helpers/
 [ $# -eq 4 ] || { echo "usage: windows_package_test.sh ZIP DEPLOY_DIR OBJDUMP VERSION" >&2; exit 2; }
 zip=$(realpath "$1") deploy=$(realpath "$2") objdump=$3 version=$4
 fail() { echo "FAIL: $*" >&2; exit 1; }
-. "$(dirname "$0")/helpers/licencecheck.sh"
-. "$(dirname "$0")/helpers/buildfolders.sh"
+. "$tests/helpers/licencecheck.sh"
+. "$tests/helpers/buildfolders.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -25,7 +26,7 @@ exe="$deploy/orvalet.exe"
 headers=$("$objdump" -p "$exe")
 grep -q '^Magic[[:space:]]*020b' <<<"$headers" || fail "not a 64-bit program"
 grep -q '^Subsystem[[:space:]]*00000002' <<<"$headers" || fail "not a GUI program (it would open a console)"
-cmake -DEXE="$exe" -DOBJDUMP="$objdump" -P "$(dirname "$0")/../cmake/CheckSystemImports.cmake"
+cmake -DEXE="$exe" -DOBJDUMP="$objdump" -P "$tests/../cmake/CheckSystemImports.cmake"
 
 # The version block, whose texts are UTF-16.
 resources=$("$objdump" -s -j .rsrc "$exe" | awk 'NR > 4 { for (i = 2; i <= 5 && $i ~ /^[0-9a-f]+$/; i++) printf "%s", $i }')

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The same pixels on every desktop: the release's windows and boxes, shot on one X display, in
 # roots that differ only in their fonts (DejaVu alone, Liberation alone, none; made from the
-# root without Qt that tests/noqt_root.sh makes) and on this machine with all of its own, are
+# root without Qt that tests/roads/roots/noqt_root.sh makes) and on this machine with all of its own, are
 # the same to the pixel. Runs as root (chroot); on a display of its own (tools/with-display.sh).
 # Usage: same_pixels_test.sh NOQT_ROOT RELEASE_ORVALET ROOT_STANDIN
 set -euo pipefail
+tests=$(cd "$(dirname "$0")/../.." && pwd) # the tests' top: support/, helpers/
 [ $# -eq 3 ] || { echo "usage: same_pixels_test.sh NOQT_ROOT RELEASE_ORVALET ROOT_STANDIN" >&2; exit 2; }
 noqt_root=$(realpath "$1") release=$(realpath "$2") standin=$(realpath "$3")
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/support/xsearch.sh"
+. "$tests/support/xsearch.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY: run under tools/with-display.sh"
 scratch=$(mktemp -d)
@@ -76,7 +76,7 @@ road() {
 
 stage() { # a fresh game folder for desktop $1
   local game="$scratch/game-$1"
-  "$here/../tools/stage-game.sh" --launcher "$2" --standin "$standin" "$scratch" "$game" >/dev/null
+  "$tests/../tools/stage-game.sh" --launcher "$2" --standin "$standin" "$scratch" "$game" >/dev/null
   echo "$game"
 }
 export STANDIN_LINGER_MS=0
@@ -86,8 +86,8 @@ for desktop in machine dejavu liberation none; do
   if [ "$desktop" = machine ]; then
     road "$(stage "$desktop" "$release")"
   else
-    export NOQT_ROOT="$scratch/$desktop" NOQT_LAUNCHER="$release" NOQT_ENTERROOT="$here/helpers/enterroot.sh"
-    road "$(stage "$desktop" "$here/helpers/inroot.sh")"
+    export NOQT_ROOT="$scratch/$desktop" NOQT_LAUNCHER="$release" NOQT_ENTERROOT="$tests/helpers/enterroot.sh"
+    road "$(stage "$desktop" "$tests/helpers/inroot.sh")"
   fi
 done
 

@@ -9,10 +9,10 @@
 # (on the system's drive the shell is asked where that is).
 # Usage: wine_first_window_dlls_test.sh ORVALET_EXE PESTANDIN_EXE WORK_FOLDER   (on a display of its own)
 set -euo pipefail
+tests=$(cd "$(dirname "$0")/../.." && pwd) # the tests' top: support/, helpers/
 [ $# -eq 3 ] || { echo "usage: wine_first_window_dlls_test.sh ORVALET_EXE PESTANDIN_EXE WORK_FOLDER" >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "needs a display: run it through tools/with-display.sh" >&2; exit 2; }
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/support/xsearch.sh"
+. "$tests/support/xsearch.sh"
 orvalet=$(realpath "$1") standin=$(realpath "$2") work=$(realpath -m "$3")
 # The caller's Wine, else the one this host runs 64-bit Windows programs with (tests/helpers/hostbits.sh).
 wine=${WINE:-${ORVALET_TEST_WINE:-wine}}
@@ -21,8 +21,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
 rm -rf "$work"
 mkdir -p "$work"
-trap '"$here/../tools/wine-test.sh" end' EXIT
-"$here/../tools/wine-test.sh" setup >/dev/null
+trap '"$tests/../tools/wine-test.sh" end' EXIT
+"$tests/../tools/wine-test.sh" setup >/dev/null
 
 game="$work/game"
 mkdir -p "$game/Orvalet"
@@ -33,14 +33,14 @@ printf 'Win 2000/NT/XP\r\n' >"$game/winver.zlk"
 # A start first, not looked at: the prefix's own programs (its desktop, services) set up.
 (cd "$game" && WINEDEBUG=-all exec timeout -k 5 60 "$wine" orvalet.exe </dev/null >/dev/null 2>&1) &
 xwait 30 --name '^Start Zelk MP with minimizer\?' >/dev/null || fail "the prompt did not appear within 30 s"
-"$here/../tools/wine-test.sh" end
+"$tests/../tools/wine-test.sh" end
 wait || true
 
 log="$work/loaddll.log"
 (cd "$game" && WINEDEBUG=+pid,+loaddll exec timeout -k 5 60 "$wine" orvalet.exe </dev/null >/dev/null 2>"$log") &
 xwait 30 --name '^Start Zelk MP with minimizer\?' >/dev/null || fail "the prompt did not appear within 30 s"
 sleep 1
-"$here/../tools/wine-test.sh" end
+"$tests/../tools/wine-test.sh" end
 wait || true
 
 # The launcher's own process: the one that loaded orvalet.exe (Wine's desktop and services

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The release with a WoW64 Wine: in the root of Debian sid's amd64 `wine` that
-# tests/wine_sid_root.sh makes (no 32-bit Unix part at all), under chroot in private mount and
+# tests/roads/roots/wine_sid_root.sh makes (no 32-bit Unix part at all), under chroot in private mount and
 # network namespaces, the display reached through the X server's socket alone, "Yes" starts
 # copies of Wine's own 32-bit programs from the root's i386-windows folder as the minimizer
 # (clock.exe) and the game (winemine.exe), and the launcher ends with status 0: once with
@@ -9,13 +9,13 @@
 # the root's wineserver is ended at the end.
 # Usage, on a display of its own (tools/with-display.sh): wine_sid_root_test.sh ROOT RELEASE WORK
 set -euo pipefail
+tests=$(cd "$(dirname "$0")/../.." && pwd) # the tests' top: support/, helpers/
 [ $# -eq 3 ] || { echo "usage: wine_sid_root_test.sh ROOT RELEASE WORK" >&2; exit 2; }
 mkdir -p "$3"
 root=$(cd "$1" && pwd) release=$2 work=$(cd "$3" && pwd)
 say() { echo "wine_sid_root_test: $*" >&2; }
 fail() { say "$*"; exit 1; }
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/support/xsearch.sh"
+. "$tests/support/xsearch.sh"
 command -v xdotool >/dev/null || fail "xdotool is missing"
 dlls=/usr/lib/x86_64-linux-gnu/wine   # the root's: its loader, its Unix and Windows sides
 
@@ -26,7 +26,7 @@ in_root() {
   shift 3
   local binds=()
   [ -z "$game" ] || binds=(--bind "$game" "$game")
-  timeout -k 5 "$limit" "$here/helpers/enterroot.sh" "$root" "${binds[@]}" \
+  timeout -k 5 "$limit" "$tests/helpers/enterroot.sh" "$root" "${binds[@]}" \
     PATH="$path" WINEPREFIX=/wine-sid-prefix WINEDEBUG=-all -- "$@"
 }
 end_wine() { in_root 30 /usr/bin:/bin "" "$dlls/wineserver" -k >/dev/null 2>&1 || true; }

@@ -10,6 +10,7 @@
 #   The development build, when given, must fail there for want of Qt: the root is no desktop
 #   that happens to have it.
 set -euo pipefail
+tests=$(cd "$(dirname "$0")/../.." && pwd) # the tests' top: support/, helpers/
 usage() { echo "usage: noqt_root.sh make ROOT [--suite SUITE] [--without PACKAGE] [DEV_BUILD_ORVALET]" >&2; exit 2; }
 [ "${1:-}" = make ] && [ $# -ge 2 ] || usage
 args=("$@") root=$2 suite= without= dev=
@@ -22,7 +23,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 say() { echo "noqt_root: $*" >&2; }
-. "$(dirname "$0")/helpers/debroot.sh"
+. "$tests/helpers/debroot.sh"
 cache=${ORVALET_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orvalet}
 debs="$cache/noqt-root-debs${suite:+-$suite}"
 mkdir -p "$debs"

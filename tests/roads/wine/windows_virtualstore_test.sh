@@ -7,6 +7,7 @@
 # next start comes to the prompt with that choice, the folder stays as it was. Exit 77 (skipped) where it cannot drop to another user.
 # Usage: windows_virtualstore_test.sh TST_VIRTUALSTORE_EXE ORVALET_EXE PESTANDIN_EXE WORK_FOLDER
 set -euo pipefail
+tests=$(cd "$(dirname "$0")/../.." && pwd) # the tests' top: support/, helpers/
 usage="usage: windows_virtualstore_test.sh TST_VIRTUALSTORE_EXE ORVALET_EXE PESTANDIN_EXE WORK_FOLDER"
 [ $# -eq 4 ] || { echo "$usage" >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "needs a display: run it through tools/with-display.sh" >&2; exit 2; }
@@ -15,7 +16,7 @@ program=$1 orvalet=$2 standin=$3 work=$4
 # The caller's Wine, else the one this host runs 64-bit Windows programs with (tests/helpers/hostbits.sh).
 wine=${WINE:-${ORVALET_TEST_WINE:-wine}}
 wineserver=${WINESERVER:-wineserver}
-. "$(dirname "$0")/support/xsearch.sh"
+. "$tests/support/xsearch.sh"
 
 rm -rf "$work"
 mkdir -p "$work/prefix" "$work/home"

@@ -5,7 +5,7 @@
 set -euo pipefail
 action=$1
 export WINEPREFIX=$2 WINEDEBUG=-all
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../../.." && pwd)
 # The caller's Wine, else the one this host runs 64-bit Windows programs with (tests/helpers/hostbits.sh).
 wine=${WINE:-${ORVALET_TEST_WINE:-wine}}
 case $action in

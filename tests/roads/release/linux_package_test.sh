@@ -8,11 +8,12 @@
 # it (nor do the licences beside it), and SHA256SUMS has the tarball's sum.
 # Usage: linux_package_test.sh TARBALL DEPLOY_DIR SHA256SUMS OLDEST_GLIBC
 set -euo pipefail
+tests=$(cd "$(dirname "$0")/../.." && pwd) # the tests' top: support/, helpers/
 [ $# -eq 4 ] || { echo "usage: linux_package_test.sh TARBALL DEPLOY_DIR SHA256SUMS OLDEST_GLIBC" >&2; exit 2; }
 tarball=$(realpath "$1") deploy=$(realpath "$2") sums=$(realpath "$3") oldest_glibc=$4
 fail() { echo "FAIL: $*" >&2; exit 1; }
-. "$(dirname "$0")/helpers/licencecheck.sh"
-. "$(dirname "$0")/helpers/buildfolders.sh"
+. "$tests/helpers/licencecheck.sh"
+. "$tests/helpers/buildfolders.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

@@ -11,11 +11,11 @@
 # Usage: wine_endtoend_test.sh ORVALET_EXE PESTANDIN_EXE PESTANDIN64_EXE MARKER32_DLL MARKER64_DLL
 #                              OBJDUMP WORK_FOLDER
 set -euo pipefail
+tests=$(cd "$(dirname "$0")/../.." && pwd) # the tests' top: support/, helpers/
 usage="usage: wine_endtoend_test.sh ORVALET_EXE PESTANDIN_EXE PESTANDIN64_EXE MARKER32_DLL MARKER64_DLL OBJDUMP WORK_FOLDER"
 [ $# -eq 7 ] || { echo "$usage" >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "needs a display: run it through tools/with-display.sh" >&2; exit 2; }
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/support/xsearch.sh"
+. "$tests/support/xsearch.sh"
 orvalet=$1 standin=$2 standin64=$3 marker32=$4 marker64=$5 objdump=$6 work=$7
 # The caller's Wine, else the one this host runs 64-bit Windows programs with (tests/helpers/hostbits.sh).
 wine=${WINE:-${ORVALET_TEST_WINE:-wine}}
@@ -41,11 +41,11 @@ rm -rf "$work"
 mkdir -p "$work"
 windowManager=
 endAll() {
-  "$here/../tools/wine-test.sh" end
+  "$tests/../tools/wine-test.sh" end
   if [ -n "$windowManager" ]; then kill "$windowManager" 2>/dev/null || true; wait "$windowManager" 2>/dev/null || true; fi
 }
 trap endAll EXIT
-"$here/../tools/wine-test.sh" setup >/dev/null
+"$tests/../tools/wine-test.sh" setup >/dev/null
 
 game="$work/Zelk MP Spiele Äö 日本"
 mkdir -p "$game/Orvalet"
@@ -268,7 +268,7 @@ wait "$launcher" || status=$?
 # keyboard as it appears, with no window manager to give it. In a Wine session of its own, as
 # a player's first start is: the windows of the session's earlier programs change whom Wine
 # hands the keyboard to.
-"$here/../tools/wine-test.sh" end >/dev/null
+"$tests/../tools/wine-test.sh" end >/dev/null
 fresh="$work/Zelk MP frisch"
 startFresh() { # OUTPUT: the launcher in a new game folder with no choice stored yet
   rm -rf "$fresh"
@@ -319,10 +319,10 @@ firstRunFromTheKeyboard "no window manager"
 # The same with openbox, which manages Wine's windows as on a player's desktop: it gives a new
 # window the keyboard only by its own rules, and Wine asks it for nothing when the launcher
 # activates one.
-"$here/../tools/wine-test.sh" end >/dev/null
+"$tests/../tools/wine-test.sh" end >/dev/null
 timeout -k 5 60 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d Y /f >"$work/managed.log" 2>&1 \
   || fail "could not let the window manager manage Wine's windows: $(cat "$work/managed.log")"
-"$here/../tools/wine-test.sh" end >/dev/null
+"$tests/../tools/wine-test.sh" end >/dev/null
 xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null || true
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 windowManager=$!

@@ -6,6 +6,7 @@
 # settings file goes to a folder of the run's own), and the test fails if the user's own
 # settings database changed. Usage: accessibility_test.sh ORVALET
 set -euo pipefail
+tests=$(cd "$(dirname "$0")/../.." && pwd) # the tests' top: support/, helpers/
 here=$(cd "$(dirname "$0")" && pwd)
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
@@ -15,7 +16,7 @@ before=$(settings)
 export XDG_RUNTIME_DIR=$runtime GSETTINGS_BACKEND=memory XDG_CONFIG_HOME=$runtime/config
 # The system's Python, where Debian installs python3-pyatspi.
 status=0
-dbus-run-session -- "$here/../tools/with-display.sh" /usr/bin/python3 "$here/accessibility_test.py" "$@" || status=$?
+dbus-run-session -- "$tests/../tools/with-display.sh" /usr/bin/python3 "$here/accessibility_test.py" "$@" || status=$?
 if [ "$(settings)" != "$before" ]; then
   echo "FAIL: the run changed the user's desktop settings in $user_db"
   status=1

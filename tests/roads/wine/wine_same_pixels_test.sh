@@ -6,10 +6,10 @@
 # inside the frame and caption, which Wine draws itself with its own choice of font.
 # Usage: wine_same_pixels_test.sh ORVALET_EXE WORK_FOLDER   (on a display of its own)
 set -euo pipefail
+tests=$(cd "$(dirname "$0")/../.." && pwd) # the tests' top: support/, helpers/
 [ $# -eq 2 ] || { echo "usage: wine_same_pixels_test.sh ORVALET_EXE WORK_FOLDER" >&2; exit 2; }
 [ -n "${DISPLAY:-}" ] || { echo "needs a display: run it through tools/with-display.sh" >&2; exit 2; }
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/support/xsearch.sh"
+. "$tests/support/xsearch.sh"
 orvalet=$(realpath "$1") work=$(realpath -m "$2")
 # The caller's Wine, else the one this host runs 64-bit Windows programs with (tests/helpers/hostbits.sh).
 wine=${WINE:-${ORVALET_TEST_WINE:-wine}}
@@ -17,7 +17,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 export WINEDEBUG=-all
 rm -rf "$work"
 mkdir -p "$work"
-trap 'for p in "$work"/prefix-*; do [ -d "$p" ] && WINEPREFIX=$p "$here/../tools/wine-test.sh" end; done; rm -rf "$work"/prefix-*' EXIT
+trap 'for p in "$work"/prefix-*; do [ -d "$p" ] && WINEPREFIX=$p "$tests/../tools/wine-test.sh" end; done; rm -rf "$work"/prefix-*' EXIT
 
 window() { # the id of a window whose title matches $1, once there is one (30 s)
   xwait 30 --onlyvisible --name "$1" | tail -n 1 || fail "no window: $1"
@@ -58,9 +58,9 @@ for desktop in machine dejavu liberation none; do
   export WINEPREFIX="$work/prefix-$desktop"
   case $desktop in
     machine) unset FONTCONFIG_FILE ;;
-    *) export FONTCONFIG_FILE="$here/helpers/fonts-$desktop.conf" ;;
+    *) export FONTCONFIG_FILE="$tests/helpers/fonts-$desktop.conf" ;;
   esac
-  "$here/../tools/wine-test.sh" setup >/dev/null
+  "$tests/../tools/wine-test.sh" setup >/dev/null
   out="$work/shots-$desktop" game="$work/game-$desktop"
   mkdir -p "$out" "$game"
   cp "$orvalet" "$game/orvalet.exe"
@@ -84,7 +84,7 @@ for desktop in machine dejavu liberation none; do
   prompt=$(window '^Start Zelk MP with minimizer')
   keys "$prompt" Tab space # "No"
   wait "$launcher" || fail "the launcher under Wine ended with status $? ($desktop)"
-  "$here/../tools/wine-test.sh" end
+  "$tests/../tools/wine-test.sh" end
   # A prefix is most of a gigabyte: one at a time.
   rm -rf "$WINEPREFIX" "$game"
 done

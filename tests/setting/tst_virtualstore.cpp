@@ -1,6 +1,6 @@
 // Runs under Wine as an ordinary user, in a prefix of that user's own, with game folders under
 // "Program Files (x86)" that belong to another user, as an administrator's install does; Wine
-// turns the Unix permission into "access denied" (see tests/windows_virtualstore_test.sh).
+// turns the Unix permission into "access denied" (see tests/roads/wine/windows_virtualstore_test.sh).
 // Each test first proves that the game folder refuses this user.
 #include "setting/versionsetting.h"
 #include "support/expectedtexts.h"
