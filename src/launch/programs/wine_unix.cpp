@@ -604,8 +604,11 @@ int spawnWine(const QByteArrayList &argv, const Wine::Command &command, WineRun:
     SpawnRequest request;
     request.argv = argv;
     request.folder = command.folder;
-    request.quiet = true; // Wine hands inherited descriptors on to the program for its whole life
-    request.errorOutput = printed[1];
+    // Wine hands what it inherits on to the program for the program's whole life.
+    request.flags = SpawnRequest::Flag::ResetSignalHandlers | SpawnRequest::Flag::CloseFileDescriptors
+                  | SpawnRequest::Flag::CreateNewSession | SpawnRequest::Flag::StandardInputFromNull
+                  | SpawnRequest::Flag::StandardOutputToNull;
+    request.standardError = printed[1];
     request.environment = &command.environment;
     pid_t pid = 0;
     const int error = spawnDetached(request, &pid);
