@@ -1,7 +1,11 @@
 // Windows programs on Linux: the `wine start` command the launcher builds, the prefix it
 // picks, and how a start is watched, against a stand-in for Wine (the real Wine runs in
 // tst_wineroad).
-#include "launch/programs/wine.h"
+#include "launch/programs/childwatcher.h"
+#include "launch/programs/winecommand.h"
+#include "launch/programs/wineinstall.h"
+#include "launch/programs/wineprefix.h"
+#include "launch/programs/winestarts.h"
 #include "support/expectedtexts.h"
 
 #include <QDir>
@@ -201,7 +205,7 @@ private slots:
         QFETCH(QByteArray, winedebug);
         const QByteArray program = bytes(m_game) + "/Orvalet/DATA_2.zlk";
 
-        const Wine::Command command = Wine::commandFor(program, bytes(m_game), environment);
+        const Wine::Command command = Wine::commandFor(program, environment, Wine::prefixOf(bytes(m_game)));
 
         QCOMPARE(command.argv, (QByteArrayList{wine, "start", "/min", "/unix", program}));
         QCOMPARE(command.folder, bytes(m_game) + "/Orvalet");
@@ -236,7 +240,8 @@ private slots:
         QFETCH(QByteArray, folder);
         QFETCH(Entries, environment);
         QFETCH(Entries, locale);
-        const Wine::Command command = Wine::commandFor("/games/" + folder + "/VEVEDA.exe", "/games/" + folder, environment);
+        const Wine::Command command =
+            Wine::commandFor("/games/" + folder + "/VEVEDA.exe", environment, Wine::prefixOf("/games/" + folder));
         QByteArrayList found;
         for (const QByteArray &entry : command.environment) {
             if (entry.startsWith("LC_") || entry.startsWith("LANG="))
@@ -292,7 +297,7 @@ private slots:
         // A program path from the root lies under the scratch folder, where a link out of the game
         // folder leads.
         const QString path = program.startsWith(QLatin1Char('/')) ? m_dir->path() + program : game + QLatin1Char('/') + program;
-        const Wine::Command command = Wine::commandFor(bytes(path), bytes(game), environment);
+        const Wine::Command command = Wine::commandFor(bytes(path), environment, Wine::prefixOf(bytes(game)));
 
         const QByteArrayList prefixes = entriesOf(command.environment, "WINEPREFIX");
         QCOMPARE(prefixes, expected.isEmpty() ? QByteArrayList() : QByteArrayList{bytes(expected)});

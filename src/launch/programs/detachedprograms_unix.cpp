@@ -2,7 +2,7 @@
 
 #include "platform/nativepath.h"
 #include "launch/programs/spawn.h"
-#include "launch/programs/wine.h"
+#include "launch/programs/winestarts.h"
 
 #include <QFile>
 
