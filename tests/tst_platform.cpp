@@ -40,7 +40,11 @@ class TestPlatform : public QObject
 
 private:
     std::optional<QTemporaryDir> m_dir;
+#ifdef Q_OS_WIN
+    DetachedPrograms m_programs;
+#else
     DetachedPrograms m_programs{LauncherOnlyEnvironment{}.playerEnvironment()};
+#endif
 
     QString logOf(const QString &gameDir) const
     {
