@@ -110,8 +110,8 @@ int main(int argc, char *argv[])
         // X where the player's platform may be one the launcher's toolkit lacks.
         {"QT_QPA_PLATFORM", launcherPlatform.isNull() ? nullptr : launcherPlatform.constData()},
     };
-    const QByteArrayList playerEnvironment = launcherOnly.playerEnvironment();
 #ifndef Q_OS_WIN
+    const QByteArrayList playerEnvironment = launcherOnly.playerEnvironment();
     std::setlocale(LC_ALL, ""); // as the toolkit sets it
     (void)std::strerror(ENOENT);
 #endif
@@ -154,7 +154,11 @@ int main(int argc, char *argv[])
     Placement placement;
     QtMessageBoxes messages(placement);
     WindowRegistry windows(placement);
+#ifdef Q_OS_WIN
+    DetachedPrograms programs;
+#else
     DetachedPrograms programs(playerEnvironment, folder);
+#endif
     int status = 0;
     bool ended = false;
     Platform platform(AppInfo::forDirectory(folder), messages, programs, [&](int code) {

@@ -9,6 +9,11 @@ out="$top/build/windows"
 . "$top/tools/release-env.sh"
 mkdir -p "$out"
 qt=$("$top/tools/windows-qt.sh")
+# A folder configured against another Qt (a recipe since changed) would keep linking that one.
+if [ -f "$out/CMakeCache.txt" ] && ! grep -qxF "Qt6_DIR:PATH=$qt/lib/cmake/Qt6" "$out/CMakeCache.txt"; then
+  rm -rf "$out"
+  mkdir -p "$out"
+fi
 cmake -G Ninja -S "$top" -B "$out" -DCMAKE_CXX_FLAGS="$release_prefix_map" \
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$top/cmake/mingw64-posix.cmake" \

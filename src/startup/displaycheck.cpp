@@ -30,6 +30,8 @@ QtMessageHandler s_previous = nullptr;
 std::mutex s_lock;
 QList<Held> *s_held = nullptr;
 
+// Where the toolkit opens a display it may fail on.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 QString firstLine(const QString &text) { return text.section(QLatin1Char('\n'), 0, 0); }
 
 // Why the platform plugin named in `said` would not load: the loader's own words, which name
@@ -87,6 +89,7 @@ void holdOrEnd(QtMsgType type, const QMessageLogContext &context, const QString 
     std::fflush(stderr);
     std::_Exit(1);
 }
+#endif
 } // namespace
 
 QByteArray missing(int argc, char **argv)

@@ -6,6 +6,9 @@
 #include "launch/steptimer.h"
 #include "setting/versionsetting.h"
 #include "support/recorders.h"
+#ifndef Q_OS_WIN
+#include "launch/programs/spawn.h"
+#endif
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,8 +23,12 @@
 #include <optional>
 #include <vector>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifndef Q_OS_WIN
+#include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(std::function<void()>)
@@ -32,7 +39,11 @@ class TestPlatform : public QObject
 
 private:
     std::optional<QTemporaryDir> m_dir;
+#ifdef Q_OS_WIN
+    DetachedPrograms m_programs;
+#else
     DetachedPrograms m_programs{LauncherOnlyEnvironment{}.playerEnvironment()};
+#endif
 
     QString logOf(const QString &gameDir) const
     {
@@ -208,6 +219,149 @@ private slots:
         QTest::qWait(interval * 2);
         QCOMPARE(ticks.size(), 3);
     }
+
+#ifndef Q_OS_WIN // descriptors and their targets as /proc shows them
+    void aChildStartsAsItsRequestSays_data()
+    {
+        using Flag = SpawnRequest::Flag;
+        using Flags = SpawnRequest::Flags;
+        QTest::addColumn<Flags>("flags");
+        QTest::addColumn<bool>("errorToPipe");
+        // Where its standard streams lead ("launcher", "null", "pipe"), whether a descriptor the
+        // launcher holds without close-on-exec came with it, whose session it is in, and SIGPIPE,
+        // which the launcher ignores.
+        QTest::addColumn<QByteArrayList>("found");
+        QTest::newRow("nothing asked: the launcher's streams, descriptors, session and signals")
+            << Flags() << false
+            << QByteArrayList{"in=launcher", "out=launcher", "err=launcher", "stray=open", "session=launcher's", "sigpipe=ignored"};
+        QTest::newRow("standard input and output from and to /dev/null")
+            << Flags(Flag::StandardInputFromNull | Flag::StandardOutputToNull) << false
+            << QByteArrayList{"in=null", "out=null", "err=launcher", "stray=open", "session=launcher's", "sigpipe=ignored"};
+        QTest::newRow("standard error onto a descriptor given")
+            << Flags() << true
+            << QByteArrayList{"in=launcher", "out=launcher", "err=pipe", "stray=open", "session=launcher's", "sigpipe=ignored"};
+        QTest::newRow("no descriptor but the standard three")
+            << Flags(Flag::CloseFileDescriptors) << false
+            << QByteArrayList{"in=launcher", "out=launcher", "err=launcher", "stray=closed", "session=launcher's", "sigpipe=ignored"};
+        QTest::newRow("a session of its own")
+            << Flags(Flag::CreateNewSession) << false
+            << QByteArrayList{"in=launcher", "out=launcher", "err=launcher", "stray=open", "session=own", "sigpipe=ignored"};
+        QTest::newRow("signal handling reset: SIGPIPE at its default")
+            << Flags(Flag::ResetSignalHandlers) << false
+            << QByteArrayList{"in=launcher", "out=launcher", "err=launcher", "stray=open", "session=launcher's", "sigpipe=default"};
+        QTest::newRow("all of it, as Wine is started")
+            << Flags(Flag::ResetSignalHandlers | Flag::CloseFileDescriptors | Flag::CreateNewSession
+                     | Flag::StandardInputFromNull | Flag::StandardOutputToNull) << true
+            << QByteArrayList{"in=null", "out=null", "err=pipe", "stray=closed", "session=own", "sigpipe=default"};
+    }
+    void aChildStartsAsItsRequestSays()
+    {
+        QFETCH(SpawnRequest::Flags, flags);
+        QFETCH(bool, errorToPipe);
+        QFETCH(QByteArrayList, found);
+        const QByteArray report = QFile::encodeName(m_dir->filePath(QStringLiteral("report")));
+        // The stray descriptor looked at first, before the shell opens any of its own.
+        const QByteArray script = R"([ -e /proc/$$/fd/$2 ] && stray=open || stray=closed
+in=$(readlink /proc/$$/fd/0) out=$(readlink /proc/$$/fd/1) err=$(readlink /proc/$$/fd/2)
+session=$(cut -d' ' -f6 /proc/$$/stat)
+ignored=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)
+[ $(( 0x$ignored & 0x1000 )) -ne 0 ] && sigpipe=ignored || sigpipe=default
+printf '%s\n' "in=$in" "out=$out" "err=$err" "stray=$stray" "session=$session" "sigpipe=$sigpipe" >"$1"
+)";
+        const int stray = ::open("/dev/null", O_RDONLY);
+        QVERIFY(stray > 2);
+        int pipe[2];
+        QCOMPARE(::pipe2(pipe, O_CLOEXEC), 0);
+        const auto close = qScopeGuard([&] {
+            for (const int fd : {stray, pipe[0], pipe[1]})
+                ::close(fd);
+        });
+        const auto target = [](int fd) {
+            char bytes[4096];
+            const ssize_t length = ::readlink(("/proc/self/fd/" + QByteArray::number(fd)).constData(), bytes, sizeof bytes);
+            return length < 0 ? QByteArray() : QByteArray(bytes, length);
+        };
+
+        SpawnRequest request;
+        request.argv = {"/bin/sh", "-c", script, "sh", report, QByteArray::number(stray)};
+        request.folder = QFile::encodeName(m_dir->path());
+        request.flags = flags;
+        request.standardError = errorToPipe ? pipe[1] : -1;
+        // The launcher's standard streams a file of their own, told apart from /dev/null and a
+        // pipe, and SIGPIPE ignored, while the child starts.
+        const QByteArray streams = QFile::encodeName(m_dir->filePath(QStringLiteral("launcher's streams")));
+        const int launcherStreams = ::open(streams.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(launcherStreams > 2);
+        int saved[3];
+        for (const int standard : {0, 1, 2}) {
+            saved[standard] = ::fcntl(standard, F_DUPFD_CLOEXEC, 3);
+            ::dup2(launcherStreams, standard);
+        }
+        struct sigaction ignore = {}, before = {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &before);
+        pid_t pid = 0;
+        const int error = spawnDetached(request, &pid);
+        ::sigaction(SIGPIPE, &before, nullptr);
+        for (const int standard : {0, 1, 2}) {
+            ::dup2(saved[standard], standard);
+            ::close(saved[standard]);
+        }
+        ::close(launcherStreams);
+        QCOMPARE(error, 0);
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+
+        QFile file(QFile::decodeName(report));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArrayList lines = file.readAll().split('\n');
+        lines.removeAll(QByteArray());
+        for (QByteArray &line : lines) {
+            const QByteArray name = line.left(line.indexOf('=')), value = line.mid(line.indexOf('=') + 1);
+            if (value == streams)
+                line = name + "=launcher";
+            else if (value == "/dev/null" && name != "stray")
+                line = name + "=null";
+            else if (value == target(pipe[1]))
+                line = name + "=pipe";
+            else if (name == "session")
+                line = value == QByteArray::number(pid) ? "session=own"
+                     : value == QByteArray::number(::getsid(0)) ? "session=launcher's" : line;
+        }
+        QCOMPARE(lines, found);
+    }
+
+    void aLinuxProgramKeepsTheLaunchersStandardStreamsAndNoOtherDescriptor()
+    {
+        const QString program = m_dir->path() + QStringLiteral("/Orvalet/DATA_2.zlk");
+        place(program, standin(), true);
+        // Held open without close-on-exec, as a library in the launcher may hold one.
+        const int stray = ::open("/dev/null", O_RDONLY);
+        QVERIFY(stray > 2);
+        const auto close = qScopeGuard([stray] { ::close(stray); });
+        qputenv("STANDIN_RECORD_FDS", "0,1,2," + QByteArray::number(stray));
+        const auto unset = qScopeGuard([] { qunsetenv("STANDIN_RECORD_FDS"); });
+        DetachedPrograms programs(LauncherOnlyEnvironment{}.playerEnvironment());
+
+        bool running = false;
+        programs.start(program, [&] { running = true; }, [](const QString &, Programs::Fault) { QFAIL("the start failed"); });
+        QVERIFY(running);
+
+        QTRY_VERIFY(!logOf(m_dir->path()).isEmpty());
+        QFile fds(m_dir->filePath(QStringLiteral("standins.fds")));
+        QVERIFY(fds.open(QIODevice::ReadOnly));
+        QByteArrayList expected;
+        for (const int standard : {0, 1, 2}) {
+            char target[4096];
+            const ssize_t length = ::readlink(("/proc/self/fd/" + QByteArray::number(standard)).constData(), target, sizeof target);
+            QVERIFY(length > 0);
+            expected << "DATA_2.zlk " + QByteArray::number(standard) + '=' + QByteArray(target, length);
+        }
+        expected << "DATA_2.zlk " + QByteArray::number(stray) + " closed";
+        QCOMPARE(fds.readAll().split('\n').mid(0, 4), expected);
+    }
+#endif
 
 #ifndef Q_OS_WIN // a folder named in bytes, found through a link
     void theLauncherWorksFromInsideItsOwnFolder()

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 // The game's folder, as bytes: where the stand-in lives, or its parent for the minimizers. Kept
@@ -44,13 +45,32 @@ int lingerMs()
     const int ms = qEnvironmentVariableIntValue("STANDIN_LINGER_MS", &ok);
     return ok ? ms : 4000;
 }
+
+// Where each descriptor named in STANDIN_RECORD_FDS leads, as this program was started with it:
+// "N=TARGET" or "N closed". Read before this program opens any file of its own.
+QByteArrayList descriptors()
+{
+    QByteArrayList found;
+    for (const QByteArray &number : qgetenv("STANDIN_RECORD_FDS").split(',')) {
+        if (number.isEmpty())
+            continue;
+        char target[4096];
+        const ssize_t length = ::readlink(("/proc/self/fd/" + number).constData(), target, sizeof target);
+        found << (length < 0 ? number + " closed" : number + '=' + QByteArray(target, length));
+    }
+    return found;
+}
 } // namespace
 
 int main(int argc, char *argv[])
 {
     const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
+    const QByteArrayList started = descriptors();
     const QByteArray name = baseName(argv[0]);
     const QByteArray game = gameDirectory(argv[0]);
+    // Before the start's line, so that the start's line tells all the rest is there.
+    for (const QByteArray &descriptor : started)
+        appendLine(game + "/standins.fds", name + ' ' + descriptor + '\n');
     appendLine(game + "/standins.log",
                name + ' ' + QByteArray::number(startedAt) + ' ' + QByteArray::number(QCoreApplication::applicationPid()) + '\n');
 

@@ -24,7 +24,11 @@ void DetachedPrograms::start(const QString &path, Running running, Failed failed
         failed(QString(), Fault::Program);
         return;
     case ProgramFile::Kind::Native:
+#ifdef Q_OS_WIN
+        failed(QString(), Fault::Program); // ProgramFile finds none there
+#else
         startNative(path, std::move(running), std::move(failed));
+#endif
         return;
     case ProgramFile::Kind::Windows:
         startWindowsProgram(path, program.machine == ProgramFile::Machine::X86, std::move(running),

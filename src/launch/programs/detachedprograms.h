@@ -14,17 +14,24 @@ class WineStarts;
 class DetachedPrograms final : public Programs
 {
 public:
-    // `environment` (NAME=value entries) is what the programs start with on POSIX systems;
-    // on Windows they inherit the launcher's own. `gameFolder` is the folder the game lies in,
-    // from which Wine's prefix is chosen for every program.
+#ifdef Q_OS_WIN
+    // The programs inherit the launcher's own environment, which main() gives back to the
+    // player's before anything starts.
+    DetachedPrograms();
+#else
+    // `environment` (NAME=value entries) is what the programs start with. `gameFolder` is the
+    // folder the game lies in, from which Wine's prefix is chosen for every program.
     explicit DetachedPrograms(QByteArrayList environment, const QString &gameFolder = QStringLiteral("."));
+#endif
     ~DetachedPrograms() override;
     void start(const QString &path, Running running, Failed failed, SettingUp settingUp = {}) override;
     std::optional<QString> check(const QString &path) const override;
 
 private:
     // Each system's own half: detachedprograms_unix.cpp, detachedprograms_win.cpp.
+#ifndef Q_OS_WIN
     void startNative(const QString &path, Running running, Failed failed);
+#endif
     void startWindowsProgram(const QString &path, bool bits32, Running running, Failed failed, SettingUp settingUp);
     std::optional<QString> checkWindowsProgram(const QString &path, ProgramFile::Machine machine) const;
 

@@ -2,7 +2,7 @@
 
 #include "platform/nativepath.h"
 #include "launch/programs/spawn.h"
-#include "launch/programs/wine.h"
+#include "launch/programs/winestarts.h"
 
 #include <QFile>
 
@@ -20,6 +20,11 @@ void DetachedPrograms::startNative(const QString &path, Running running, Failed 
     SpawnRequest request;
     request.argv = {program};
     request.folder = NativePath::folderOf(program);
+    // Its standard streams are the launcher's, so what it prints reaches the terminal the
+    // launcher was started from; no other descriptor of the launcher's, which the program would
+    // hold open for as long as it runs.
+    request.flags = SpawnRequest::Flag::ResetSignalHandlers | SpawnRequest::Flag::CloseFileDescriptors
+                  | SpawnRequest::Flag::CreateNewSession;
     request.environment = &m_environment;
     pid_t pid = 0;
     if (!program.isEmpty() && spawnDetached(request, &pid) == 0)

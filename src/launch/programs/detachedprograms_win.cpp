@@ -7,13 +7,8 @@
 
 #include <windows.h>
 
-DetachedPrograms::DetachedPrograms(QByteArrayList, const QString &) {}
+DetachedPrograms::DetachedPrograms() = default;
 DetachedPrograms::~DetachedPrograms() = default;
-
-void DetachedPrograms::startNative(const QString &, Running, Failed failed)
-{
-    failed(QString(), Fault::Program); // never on Windows: no run bit, no #! there
-}
 
 namespace {
 unsigned short imageMachine(ProgramFile::Machine machine)

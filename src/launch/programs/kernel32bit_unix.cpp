@@ -1,5 +1,7 @@
 #include "launch/programs/kernel32bit.h"
 
+#include "platform/eintr.h"
+
 #include <QByteArray>
 
 #include <cerrno>
@@ -47,8 +49,7 @@ bool ask()
     if (error != 0)
         return true;
     // It ran: whatever its end, the kernel took its format.
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    retryOnEintr([pid] { return ::waitpid(pid, nullptr, 0); });
     return true;
 }
 } // namespace

@@ -28,21 +28,30 @@ int spawnDetached(const SpawnRequest &request, pid_t *pid)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, request.folder.constData());
-    if (request.quiet) {
+    using Flag = SpawnRequest::Flag;
+    if (request.flags & Flag::StandardInputFromNull)
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (request.flags & Flag::StandardOutputToNull)
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, request.errorOutput >= 0 ? request.errorOutput : 1, 2);
+    if (request.standardError >= 0)
+        posix_spawn_file_actions_adddup2(&actions, request.standardError, 2);
+    if (request.flags & Flag::CloseFileDescriptors)
         posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t mask;
-    sigemptyset(&mask);
-    posix_spawnattr_setsigmask(&attributes, &mask);
-    sigaddset(&mask, SIGPIPE);
-    sigaddset(&mask, SIGCHLD);
-    posix_spawnattr_setsigdefault(&attributes, &mask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short attributeFlags = 0;
+    if (request.flags & Flag::ResetSignalHandlers) {
+        sigset_t mask;
+        sigemptyset(&mask);
+        posix_spawnattr_setsigmask(&attributes, &mask);
+        sigaddset(&mask, SIGPIPE);
+        sigaddset(&mask, SIGCHLD);
+        posix_spawnattr_setsigdefault(&attributes, &mask);
+        attributeFlags |= POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    }
+    if (request.flags & Flag::CreateNewSession)
+        attributeFlags |= POSIX_SPAWN_SETSID;
+    posix_spawnattr_setflags(&attributes, attributeFlags);
 
     const std::vector<char *> argv = pointers(request.argv);
     std::vector<char *> environment;

@@ -1,7 +1,6 @@
 // Starting real Windows programs on Windows: the stand-in under the names of the minimizer and
 // the game, and files that must not be started.
 #include "launch/programs/detachedprograms.h"
-#include "startup/launcheronlyenvironment.h"
 #include "launch/programs/createprocess.h"
 #include "support/windowsstandin.h"
 
@@ -46,7 +45,7 @@ class TestCreateProcess : public QObject
 
 private:
     std::optional<QTemporaryDir> m_dir;
-    DetachedPrograms m_programs{LauncherOnlyEnvironment{}.playerEnvironment()};
+    DetachedPrograms m_programs;
 
     QByteArray standin() const
     {

@@ -1,7 +1,11 @@
 // Windows programs on Linux: the `wine start` command the launcher builds, the prefix it
 // picks, and how a start is watched, against a stand-in for Wine (the real Wine runs in
 // tst_wineroad).
-#include "launch/programs/wine.h"
+#include "launch/programs/childwatcher.h"
+#include "launch/programs/winecommand.h"
+#include "launch/programs/wineinstall.h"
+#include "launch/programs/wineprefix.h"
+#include "launch/programs/winestarts.h"
 #include "support/expectedtexts.h"
 
 #include <QDir>
@@ -201,7 +205,7 @@ private slots:
         QFETCH(QByteArray, winedebug);
         const QByteArray program = bytes(m_game) + "/Orvalet/DATA_2.zlk";
 
-        const Wine::Command command = Wine::commandFor(program, bytes(m_game), environment);
+        const Wine::Command command = Wine::commandFor(program, environment, Wine::prefixOf(bytes(m_game)));
 
         QCOMPARE(command.argv, (QByteArrayList{wine, "start", "/min", "/unix", program}));
         QCOMPARE(command.folder, bytes(m_game) + "/Orvalet");
@@ -236,7 +240,8 @@ private slots:
         QFETCH(QByteArray, folder);
         QFETCH(Entries, environment);
         QFETCH(Entries, locale);
-        const Wine::Command command = Wine::commandFor("/games/" + folder + "/VEVEDA.exe", "/games/" + folder, environment);
+        const Wine::Command command =
+            Wine::commandFor("/games/" + folder + "/VEVEDA.exe", environment, Wine::prefixOf("/games/" + folder));
         QByteArrayList found;
         for (const QByteArray &entry : command.environment) {
             if (entry.startsWith("LC_") || entry.startsWith("LANG="))
@@ -292,7 +297,7 @@ private slots:
         // A program path from the root lies under the scratch folder, where a link out of the game
         // folder leads.
         const QString path = program.startsWith(QLatin1Char('/')) ? m_dir->path() + program : game + QLatin1Char('/') + program;
-        const Wine::Command command = Wine::commandFor(bytes(path), bytes(game), environment);
+        const Wine::Command command = Wine::commandFor(bytes(path), environment, Wine::prefixOf(bytes(game)));
 
         const QByteArrayList prefixes = entriesOf(command.environment, "WINEPREFIX");
         QCOMPARE(prefixes, expected.isEmpty() ? QByteArrayList() : QByteArrayList{bytes(expected)});
@@ -308,6 +313,58 @@ private slots:
         QCOMPARE(Wine::prefixOf(bytes(prefix + QStringLiteral("/drive_c/Zelk"))), bytes(prefix));
         QCOMPARE(::chown(bytes(prefix).constData(), 65534, 65534), 0);
         QCOMPARE(Wine::prefixOf(bytes(prefix + QStringLiteral("/drive_c/Zelk"))), QByteArray());
+    }
+
+    void aSetUpIsSeenToBeginByThePrefixStamp_data()
+    {
+        QTest::addColumn<bool>("before");   // a stamp in the prefix before
+        QTest::addColumn<QString>("change"); // what then happens to it
+        QTest::addColumn<bool>("begun");
+        QTest::newRow("no stamp before or after") << false << "nothing" << false;
+        QTest::newRow("a stamp written where there was none") << false << "written" << true;
+        QTest::newRow("the stamp as it was") << true << "nothing" << false;
+        QTest::newRow("the same bytes and time in a new file, as Wine writes it")
+            << true << "replaced" << true;
+        QTest::newRow("its time a nanosecond on, within the same second") << true << "touched" << true;
+        QTest::newRow("the stamp removed") << true << "removed" << false;
+        QTest::newRow("no prefix to look in") << false << "no prefix" << false;
+    }
+    void aSetUpIsSeenToBeginByThePrefixStamp()
+    {
+        QFETCH(bool, before);
+        QFETCH(QString, change);
+        QFETCH(bool, begun);
+        const QByteArray prefix = bytes(m_dir->filePath(QStringLiteral("prefix")));
+        QVERIFY(QDir().mkpath(QFile::decodeName(prefix)));
+        const QByteArray stamp = prefix + "/.update-timestamp";
+        const timespec at[2] = {{1700000000, 500}, {1700000000, 500}};
+        const auto write = [&at](const QByteArray &path) {
+            QFile file(QFile::decodeName(path));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("1700000000\n");
+            file.close();
+            QCOMPARE(::utimensat(AT_FDCWD, path.constData(), at, 0), 0);
+        };
+        if (before)
+            write(stamp);
+        const Wine::SetUpStamp earlier = Wine::SetUpStamp::of(change == QLatin1String("no prefix") ? QByteArray() : prefix);
+
+        if (change == QLatin1String("written")) {
+            write(stamp);
+        } else if (change == QLatin1String("replaced")) {
+            write(stamp + ".new");
+            QCOMPARE(::rename((stamp + ".new").constData(), stamp.constData()), 0);
+        } else if (change == QLatin1String("touched")) {
+            const timespec later[2] = {{1700000000, 501}, {1700000000, 501}};
+            QCOMPARE(::utimensat(AT_FDCWD, stamp.constData(), later, 0), 0);
+        } else if (change == QLatin1String("removed")) {
+            QCOMPARE(::unlink(stamp.constData()), 0);
+        } else if (change == QLatin1String("no prefix")) {
+            write(stamp);
+        }
+
+        const QByteArray now = change == QLatin1String("no prefix") ? QByteArray() : prefix;
+        QCOMPARE(Wine::SetUpStamp::of(now).changedSince(earlier), begun);
     }
 
     void whetherAWineRuns32BitProgramsIsToldByItsLoaders_data()
@@ -379,6 +436,129 @@ private slots:
         for (const QString &file : files)
             place(file);
         QCOMPARE(Wine::runs32BitPrograms(renamed(bytes(m_dir->filePath(wine)))), runs32Bit);
+    }
+
+    void theWineInfIsThatOfTheInstallTheWineLiesIn_data()
+    {
+        QTest::addColumn<QStringList>("files"); // as for the loaders above
+        QTest::addColumn<QString>("wine");
+        QTest::addColumn<QString>("inf");       // empty: none
+        QTest::newRow("an installed Wine's script in bin/")
+            << QStringList{"bin/wine=script", "share/wine/wine.inf=file"} << "bin/wine" << "share/wine/wine.inf";
+        QTest::newRow("its loader in lib/wine/")
+            << QStringList{"lib/wine/wine64=elf64", "share/wine/wine.inf=file"} << "lib/wine/wine64" << "share/wine/wine.inf";
+        QTest::newRow("Debian's loader among its DLLs")
+            << QStringList{"lib/x86_64-linux-gnu/wine/wine=elf64", "share/wine/wine.inf=file"}
+            << "lib/x86_64-linux-gnu/wine/wine" << "share/wine/wine.inf";
+        QTest::newRow("a build tree's, in loader/")
+            << QStringList{"build/wine=elf64", "build/loader/wine.inf=file"} << "build/wine" << "build/loader/wine.inf";
+        QTest::newRow("through a link, that of the install the loader lies in")
+            << QStringList{"opt/wine/bin/wine=elf64", "opt/wine/share/wine/wine.inf=file", "bin/wine=link:../opt/wine/bin/wine",
+                           "share/wine/wine.inf=file"}
+            << "bin/wine" << "opt/wine/share/wine/wine.inf";
+        QTest::newRow("a script of the player's own, with none near it")
+            << QStringList{"a/b/c/d/my-wine=script"} << "a/b/c/d/my-wine" << QString();
+        QTest::newRow("a folder of that name is none")
+            << QStringList{"a/b/bin/wine=script", "a/b/share/wine/wine.inf/readme=file"} << "a/b/bin/wine" << QString();
+    }
+    void theWineInfIsThatOfTheInstallTheWineLiesIn()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, wine);
+        QFETCH(QString, inf);
+        for (const QString &file : files)
+            place(file);
+        const QByteArray found = Wine::wineInfOf(bytes(m_dir->filePath(wine)));
+        QCOMPARE(QFile::decodeName(found), inf.isEmpty() ? QString() : QFileInfo(m_dir->filePath(inf)).canonicalFilePath());
+    }
+
+    void aChildIsWatchedUntilItEndsOrMeetsItsDeadline_data()
+    {
+        QTest::addColumn<QByteArray>("script"); // for /bin/sh; $1: a file to note its pid and its own child's in
+        QTest::addColumn<int>("deadlineMs");
+        QTest::addColumn<bool>("kill");         // at the deadline
+        QTest::addColumn<int>("spare");         // asked at it: 0 not, -1 refuses, else grants that many ms in all
+        QTest::addColumn<QStringList>("told");  // "spared", then the outcome
+        QTest::addColumn<QByteArray>("printed");
+        QTest::addColumn<bool>("left");         // the child and its own still run after the outcome
+        const QByteArray waits("echo $$ >\"$1\"; sleep 60 & echo $! >>\"$1\"; echo waiting >&2; wait");
+        QTest::newRow("a child that returns 0")
+            << QByteArray("exit 0") << 5000 << true << 0 << QStringList{"returned 0"} << QByteArray() << false;
+        QTest::newRow("one that fails, with what it printed")
+            << QByteArray("echo 'it failed' >&2; exit 3") << 5000 << true << 0 << QStringList{"returned 3"}
+            << QByteArray("it failed\n") << false;
+        QTest::newRow("one ended by a signal")
+            << QByteArray("kill -KILL $$") << 5000 << true << 0 << QStringList{"signalled 9"} << QByteArray() << false;
+        QTest::newRow("a flood on standard error: its beginning kept, the child never held up")
+            << QByteArray("head -c 1048576 /dev/zero | tr '\\0' x >&2") << 5000 << true << 0 << QStringList{"returned 0"}
+            << QByteArray(ChildWatcher::keptBytes, 'x') << false;
+        QTest::newRow("past its deadline: killed with what it started")
+            << waits << 1000 << true << 0 << QStringList{"timed out"} << QByteArray("waiting\n") << false;
+        QTest::newRow("past its deadline, to be left: left running")
+            << waits << 1000 << false << 0 << QStringList{"timed out"} << QByteArray("waiting\n") << true;
+        QTest::newRow("not spared at its deadline: killed")
+            << waits << 1000 << true << -1 << QStringList{"timed out"} << QByteArray("waiting\n") << false;
+        QTest::newRow("spared at its deadline: left until the later one, then left running")
+            << waits << 1000 << true << 1800 << QStringList{"spared", "timed out, spared"} << QByteArray("waiting\n") << true;
+        QTest::newRow("spared, and returning before the later deadline")
+            << QByteArray("sleep 0.6") << 200 << true << 5000 << QStringList{"spared", "returned 0"} << QByteArray() << false;
+    }
+    void aChildIsWatchedUntilItEndsOrMeetsItsDeadline()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(int, deadlineMs);
+        QFETCH(bool, kill);
+        QFETCH(int, spare);
+        QFETCH(QStringList, told);
+        QFETCH(QByteArray, printed);
+        QFETCH(bool, left);
+        const QByteArray pids = bytes(m_dir->filePath(QStringLiteral("pids")));
+        SpawnRequest request;
+        request.argv = {"/bin/sh", "-c", script, "sh", pids};
+        request.folder = bytes(m_dir->path());
+        request.flags = SpawnRequest::Flag::ResetSignalHandlers | SpawnRequest::Flag::CloseFileDescriptors
+                      | SpawnRequest::Flag::CreateNewSession | SpawnRequest::Flag::StandardInputFromNull
+                      | SpawnRequest::Flag::StandardOutputToNull;
+        ChildWatcher::Deadline deadline;
+        deadline.ms = deadlineMs;
+        deadline.kill = kill;
+        QStringList seen;
+        if (spare) {
+            deadline.spare = [spare] { return spare > 0; };
+            deadline.sparedMs = spare;
+            deadline.spared = [&seen] { seen << QStringLiteral("spared"); };
+        }
+        std::optional<ChildWatcher::Outcome> outcome;
+        QObject parent;
+        const int error = ChildWatcher::spawn(request, deadline, [&](const ChildWatcher::Outcome &ended) {
+            using How = ChildWatcher::Outcome::How;
+            seen << (ended.how == How::Returned    ? QStringLiteral("returned %1").arg(ended.number)
+                     : ended.how == How::Signalled ? QStringLiteral("signalled %1").arg(ended.number)
+                     : ended.how == How::TimedOut  ? QString::fromLatin1(ended.spared ? "timed out, spared" : "timed out")
+                                                   : QStringLiteral("lost"));
+            outcome = ended;
+        }, &parent);
+        QCOMPARE(error, 0);
+        QVERIFY2(seen.isEmpty(), "told before the event loop ran");
+
+        QTRY_VERIFY_WITH_TIMEOUT(outcome, 10000);
+        QTest::qWait(200); // nothing more is told
+        QCOMPARE(seen, told);
+        QCOMPARE(outcome->printed, printed);
+        QFile file(QFile::decodeName(pids));
+        if (!file.open(QIODevice::ReadOnly))
+            return; // a child that noted nothing
+        const QByteArrayList noted = file.readAll().trimmed().split('\n');
+        const auto cleanUp = qScopeGuard([&noted] {
+            ::kill(-noted.first().toInt(), SIGKILL);
+        });
+        for (const QByteArray &pid : noted)
+            QTRY_COMPARE(hasEnded(pid), !left);
+        if (left) {
+            ::kill(-noted.first().toInt(), SIGKILL);
+            QTRY_VERIFY(hasEnded(noted.first()));
+            QTRY_VERIFY(!QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(noted.first())));
+        }
     }
 
     void aStartHasStartedOnceWineStartReturnsZero_data()

@@ -1,0 +1,88 @@
+#include "launch/programs/wineprefix.h"
+
+#include "launch/programs/winecommand.h"
+#include "launch/programs/wineinstall.h"
+#include "platform/nativepath.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Wine {
+
+namespace {
+bool hasKind(const QByteArray &path, mode_t kind)
+{
+    struct stat s;
+    return ::stat(path.constData(), &s) == 0 && (s.st_mode & S_IFMT) == kind;
+}
+} // namespace
+
+QByteArray prefixOf(const QByteArray &folder)
+{
+    QByteArray candidate = folder;
+    for (;;) {
+        struct stat s;
+        // Wine refuses a prefix that belongs to someone else.
+        if (hasKind(candidate + "/system.reg", S_IFREG) && hasKind(candidate + "/drive_c", S_IFDIR)
+            && ::stat(candidate.constData(), &s) == 0 && s.st_uid == ::geteuid())
+            return candidate;
+        if (candidate == "/" || candidate.isEmpty())
+            return {};
+        candidate = NativePath::folderOf(candidate);
+    }
+}
+
+QByteArray prefixIn(const QByteArrayList &environment)
+{
+    const QByteArray prefix = valueOf(environment, "WINEPREFIX");
+    if (!prefix.isEmpty())
+        return prefix;
+    const QByteArray home = valueOf(environment, "HOME");
+    return home.isEmpty() ? QByteArray() : home + "/.wine";
+}
+
+bool setsPrefixUp(const QByteArray &prefix, const QByteArray &wine)
+{
+    if (prefix.isEmpty())
+        return false;
+    // As Wine reads it: a missing file means a prefix never set up; one it cannot open otherwise
+    // it leaves as it is (and says why, if that stops it).
+    const int fd = ::open((prefix + "/.update-timestamp").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    char stamp[64];
+    const ssize_t length = ::read(fd, stamp, sizeof stamp - 1);
+    ::close(fd);
+    if (length < 0)
+        return false;
+    stamp[length] = '\0';
+    if (std::strncmp(stamp, "disable", 7) == 0)
+        return false;
+    const QByteArray inf = wineInfOf(wine);
+    struct stat s;
+    if (inf.isEmpty() || ::stat(inf.constData(), &s) != 0)
+        return false;
+    return std::strtoull(stamp, nullptr, 10) != static_cast<unsigned long long>(s.st_mtime);
+}
+
+SetUpStamp SetUpStamp::of(const QByteArray &prefix)
+{
+    SetUpStamp stamp;
+    stamp.m_exists = !prefix.isEmpty() && ::stat((prefix + "/.update-timestamp").constData(), &stamp.m_state) == 0;
+    return stamp;
+}
+
+bool SetUpStamp::changedSince(const SetUpStamp &before) const
+{
+    if (m_exists != before.m_exists)
+        return m_exists;
+    return m_exists
+        && (m_state.st_ino != before.m_state.st_ino || m_state.st_size != before.m_state.st_size
+            || m_state.st_mtim.tv_sec != before.m_state.st_mtim.tv_sec
+            || m_state.st_mtim.tv_nsec != before.m_state.st_mtim.tv_nsec);
+}
+
+} // namespace Wine
