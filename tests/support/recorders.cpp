@@ -58,12 +58,12 @@ RecordedPlatform::RecordedPlatform()
 {
 }
 
-QString RecordedPlatform::minimizer(int n) const
+QString GameFolder::minimizer(const QString &folder, int n)
 {
-    return m_dir.path() + QStringLiteral("/Orvalet/DATA_%1.zlk").arg(n);
+    return folder + QStringLiteral("/Orvalet/DATA_%1.zlk").arg(n);
 }
 
-QString RecordedPlatform::game() const
+QString GameFolder::game(const QString &folder)
 {
-    return m_dir.path() + QStringLiteral("/VEVEDA.exe");
+    return folder + QStringLiteral("/VEVEDA.exe");
 }

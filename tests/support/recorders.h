@@ -56,15 +56,20 @@ private:
     QList<std::function<void()>> m_reports;
 };
 
+// Where a launch in `folder` starts minimizer 1 (95/98/Me) or 2 (2000/NT/XP), and the game.
+namespace GameFolder {
+QString minimizer(const QString &folder, int n);
+QString game(const QString &folder);
+} // namespace GameFolder
+
 // A platform in an empty temporary game folder over the recorders, for the core's tests.
 struct RecordedPlatform
 {
     RecordedPlatform();
 
     QString directory() const { return m_dir.path(); }
-    // Where a launch starts minimizer 1 (95/98/Me) or 2 (2000/NT/XP), and the game.
-    QString minimizer(int n) const;
-    QString game() const;
+    QString minimizer(int n) const { return GameFolder::minimizer(m_dir.path(), n); }
+    QString game() const { return GameFolder::game(m_dir.path()); }
 
     QTemporaryDir m_dir;
     RecordingMessageBoxes messages;

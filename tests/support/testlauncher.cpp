@@ -56,16 +56,6 @@ QString TestLauncher::settingsPath() const
     return VersionSetting::path(m_dir.path());
 }
 
-QString TestLauncher::minimizer(int n) const
-{
-    return m_dir.path() + QStringLiteral("/Orvalet/DATA_%1.zlk").arg(n);
-}
-
-QString TestLauncher::game() const
-{
-    return m_dir.path() + QStringLiteral("/VEVEDA.exe");
-}
-
 void TestLauncher::writeSettings(const QByteArray &bytes)
 {
     QFile file(settingsPath());

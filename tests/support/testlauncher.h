@@ -29,8 +29,8 @@ public:
     QString directory() const { return m_dir.path(); }
     QString settingsPath() const;
     // Where the launcher starts minimizer 1 (95/98/Me) or 2 (2000/NT/XP), and the game.
-    QString minimizer(int n) const;
-    QString game() const;
+    QString minimizer(int n) const { return GameFolder::minimizer(m_dir.path(), n); }
+    QString game() const { return GameFolder::game(m_dir.path()); }
     void writeSettings(const QByteArray &bytes);
     // Where the launcher keeps the choice for this game folder when the folder refuses the
     // player: under the player's configuration folder, one of this launcher's own

@@ -2,7 +2,7 @@
 // the game, and files that must not be started.
 #include "launch/programs/detachedprograms.h"
 #include "launch/programs/createprocess.h"
-#include "support/windowsstandin.h"
+#include "support/hostbits.h"
 
 #include <QDir>
 #include <QFile>

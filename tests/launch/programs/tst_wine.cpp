@@ -7,6 +7,7 @@
 #include "launch/programs/wineprefix.h"
 #include "launch/programs/winestarts.h"
 #include "support/expectedtexts.h"
+#include "support/hostbits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -872,7 +873,7 @@ private slots:
         }
         // Every call of the real Wine under a hard limit; the one this host runs 64-bit programs
         // with (tests/helpers/hostbits.sh).
-        const QByteArray real = qEnvironmentVariableIsEmpty("ORVALET_TEST_WINE") ? QByteArray("wine") : qgetenv("ORVALET_TEST_WINE");
+        const QByteArray real = testWine();
         const QString wine = m_dir->filePath(QStringLiteral("limited-wine"));
         writeScript(wine, "exec timeout 20 '" + real + "' \"$@\"\n");
         WineStarts starts(launcherEnvironment({{"WINE", bytes(wine)}, {"WINEPREFIX", bytes(prefix)}, {"WINEDEBUG", {}},

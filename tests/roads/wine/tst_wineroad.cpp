@@ -3,7 +3,7 @@
 // the kernel runs no 32-bit programs, the 64-bit stand-in plays them and the launcher is given
 // Wine's 64-bit loader (tests/helpers/hostbits.sh), but where the game's bits are the point.
 #include "support/launcherundertest.h"
-#include "support/windowsstandin.h"
+#include "support/hostbits.h"
 #include "support/xdriver.h"
 
 #include <QDateTime>
@@ -200,7 +200,7 @@ private slots:
         m_env.insert(QStringLiteral("STANDIN_LINGER_MS"), QStringLiteral("8000"));
         m_kernelRuns32Bit = qgetenv("ORVALET_KERNEL_RUNS_32BIT") != "no";
         m_standin = windowsStandIn(PESTANDIN_BINARY, PESTANDIN64_BINARY);
-        m_wine = qEnvironmentVariableIsEmpty("ORVALET_TEST_WINE") ? QByteArray("wine") : qgetenv("ORVALET_TEST_WINE");
+        m_wine = testWine();
         // As a player there has it, who runs 64-bit programs only through Wine's 64-bit loader.
         if (!m_kernelRuns32Bit)
             m_env.insert(QStringLiteral("WINE"), QFile::decodeName(m_wine));
