@@ -14,6 +14,11 @@ namespace SettingPlace {
 // keep letter case the entry that differs from it only in case where `path` is not there.
 QString storedAt(const QString &path);
 
+// On Linux, where the player's copy is there and the game folder takes the save again, puts the
+// copy's choice into the folder's own file where the copy is newer than that file (else that
+// file stands), then removes the copy. Never throws; where it cannot, the copy stays.
+void carryBack(const QString &path);
+
 // Replaces the stored line with `text`, at `path` or wherever the system keeps it; throws
 // PlatformError as TextFile::writeLine() does.
 void writeLine(const QString &path, const QString &text);
