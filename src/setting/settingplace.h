@@ -9,9 +9,10 @@ namespace SettingPlace {
 // permission, the player's own copy: on Windows where the system's file virtualization put the
 // old 32-bit program's writes, %LOCALAPPDATA%\VirtualStore\<the path without its drive>, for a
 // path on the system's drive, the only one virtualized; elsewhere
-// $XDG_CONFIG_HOME/zelk-orvalet/<the folder's path, links resolved>/winver.zlk. A copy found
-// there, whoever wrote it, is the one read. Otherwise `path` itself, and on a system whose names
-// keep letter case the entry that differs from it only in case where `path` is not there.
+// $XDG_CONFIG_HOME/zelk-orvalet/<the folder's path, links resolved, named from its bytes>/winver.zlk.
+// A copy found there, whoever wrote it, is the one read. Otherwise `path` itself, and on a system
+// whose names keep letter case the entry that differs from it only in case where `path` is not
+// there.
 QString storedAt(const QString &path);
 
 // On Linux, where the player's copy is there and the game folder takes the save again, puts the
