@@ -6,6 +6,7 @@
 #include "support/launcherfixture.h"
 #include "support/widgets.h"
 #include "gui/launchprompt.h"
+#include "gui/versionselection.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -149,6 +151,35 @@ private:
         p.setStandardErrorFile(QProcess::nullDevice());
         p.start(program, arguments);
         return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    // The game folder as a small drive of its own, holding `before` as its settings file, then
+    // filled up to its last byte. False where this machine mounts none.
+    bool mountFullDrive(const std::optional<QByteArray> &before)
+    {
+        m_mount = t->directory();
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                       QStringLiteral("-o"), QStringLiteral("size=64k"),
+                                                       QStringLiteral("tmpfs"), m_mount}) != 0) {
+            m_mount.clear();
+            return false;
+        }
+        if (before)
+            t->writeSettings(*before);
+        QFile filler(t->directory() + QStringLiteral("/filler"));
+        [&] { QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)); }();
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {}
+        while (filler.write("x", 1) == 1) {}
+        filler.close();
+        QFile probe(t->directory() + QStringLiteral("/probe"));
+        [&] {
+            QVERIFY(probe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            QVERIFY2(probe.write("x", 1) != 1, "the disk is not full");
+        }();
+        probe.close();
+        probe.remove();
+        return true;
     }
 
     // The game folder takes no new file from the ordinary user, but its settings file may be written.
@@ -352,26 +383,10 @@ private slots:
         QFETCH(bool, saved);
         if (geteuid() != 0)
             QSKIP("making a full disk needs a small mount of its own, which needs root");
-        m_mount = t->directory();
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                       QStringLiteral("-o"), QStringLiteral("size=64k"),
-                                                       QStringLiteral("tmpfs"), m_mount}) != 0) {
-            m_mount.clear();
+        if (!mountFullDrive(before))
             QSKIP("this machine does not let a test mount a small file system");
-        }
-        if (before)
-            t->writeSettings(*before);
-        QFile filler(t->directory() + QStringLiteral("/filler"));
-        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size()) {}
-        while (filler.write("x", 1) == 1) {}
-        filler.close();
-        QFile probe(t->directory() + QStringLiteral("/probe"));
-        QVERIFY(probe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        QVERIFY2(probe.write("x", 1) != 1, "the disk is not full");
-        probe.close();
-        probe.remove();
+        if (QTest::currentTestFailed())
+            return;
 
         std::optional<PlatformError> failure;
         try {
@@ -381,13 +396,35 @@ private slots:
         }
         QCOMPARE(!failure, saved);
         if (failure)
-            QCOMPARE(failure->reason(), QStringLiteral("The game folder's drive is full."));
+            QCOMPARE(failure->reason(), Expected::driveFull);
         const QByteArray line = version.toLatin1() + "\r\n";
         QCOMPARE(t->settingsBytes(), saved ? std::optional<QByteArray>(line) : before);
         QStringList left{QStringLiteral("filler")};
         if (before)
             left << QStringLiteral("winver.zlk");
         QCOMPARE(QDir(t->directory()).entryList(QDir::Files | QDir::Hidden, QDir::Name), left);
+        QVERIFY(!QFile::exists(t->playersCopy()));
+    }
+
+    void aFullDriveOnTheFirstRunSaysSoAndKeepsTheSelectionOpen()
+    {
+        if (geteuid() != 0)
+            QSKIP("making a full disk needs a small mount of its own, which needs root");
+        if (!mountFullDrive(std::nullopt))
+            QSKIP("this machine does not let a test mount a small file system");
+        if (QTest::currentTestFailed())
+            return;
+        t->start();
+        QWidget *selection = t->loaded(WindowNames::selection);
+        QVERIFY(selection && selection->isVisible());
+        t->messages.shown.clear();
+        control<QRadioButton>(selection, "Option2")->click();
+
+        control<QPushButton>(selection, "Command1")->click();
+
+        QCOMPARE(t->messages.texts(), QStringList{Expected::reinstall + QLatin1Char('\n') + Expected::driveFull});
+        QCOMPARE(visibleWindows(), QStringLiteral("selectwinver"));
+        QVERIFY(!t->settingsBytes());
         QVERIFY(!QFile::exists(t->playersCopy()));
     }
 
