@@ -28,6 +28,8 @@ packages+=(fonts-liberation2 fonts-vlgothic fontconfig)
 packages+=(python3 util-linux dbus at-spi2-core python3-pyatspi binutils)
 # A FAT drive, which ignores letter case and takes no owner or mode: a FUSE image of one.
 packages+=(fusefat dosfstools)
+# Drives that keep no owners, and a dual-boot NTFS drive read-only, then writable (tst_faults).
+packages+=(ntfs-3g exfat-fuse exfatprogs)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QFile;
+
 class SaveFile
 {
 public:
@@ -16,10 +18,12 @@ public:
     SaveFile(const SaveFile &) = delete;
     SaveFile &operator=(const SaveFile &) = delete;
 
-    // Where the folder takes no new file from this user but the file is there and may be
-    // written, open() takes the file itself instead: the content goes over the old one, padded
-    // with CR to the old length and then cut to its own, so a kill before the cut leaves the new
-    // line and CRs, and a write or cut that fails puts the old bytes back. Off unless set.
+    // Where the folder takes no new file from this user, or the drive has no room for one, or
+    // the folder refuses the rename alone (a sticky shared folder), but the file is there and
+    // may be written, the file itself is written instead: the content goes over the old one,
+    // padded with CR to the old length and then cut to its own and synced, so a kill before the
+    // cut leaves the new line and CRs, and a write or cut that fails puts the old bytes back.
+    // Off unless set.
     void setDirectWriteFallback(bool enabled) { m_directWriteFallback = enabled; }
 
     // Makes the new file, or takes the direct write; false with errorString() where neither can
@@ -40,12 +44,15 @@ public:
     // for why; empty otherwise. The Windows half leaves it empty: there the setting's place
     // deals with such a folder, and the player is told nothing of it.
     QString folderRefusal() const { return m_folderRefusal; }
+    // Whether the save failed because the drive had no room for the new file (nor, where the
+    // file was there, for the new content in its own blocks). The Windows half never says so.
+    bool driveFull() const { return m_driveFull; }
 
 private:
     enum class Road { Closed, NewFile, Direct };
     // What making the new file came to; RefusedByFolder: the folder took no new file from this
-    // user, and the file is there and may be written.
-    enum class NewFile { Made, RefusedByFolder, Failed };
+    // user, NoRoom: the drive had no room for it; in both the file is there and may be written.
+    enum class NewFile { Made, RefusedByFolder, NoRoom, Failed };
     struct Private;
 
     NewFile openNewFile();
@@ -53,6 +60,8 @@ private:
     bool commitNewFile();
     void cancelNewFile();
     bool commitDirect();
+    // Puts `file`'s content on the disk, as each system does; why that failed, empty where it did not.
+    static QString syncFailure(QFile &file);
     bool failed(const QString &why);
 
     QString m_path;
@@ -61,6 +70,7 @@ private:
     QByteArray m_direct; // what a direct write puts in place at commit()
     QString m_error;
     QString m_folderRefusal;
+    bool m_driveFull = false;
     std::unique_ptr<Private> d; // the new file, as each system makes it
 };
 

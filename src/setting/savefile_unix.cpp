@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 // Not QSaveFile: it makes its file aside under the folder's absolute name as Qt decoded it,
 // which for a name Qt cannot decode is a folder that does not exist.
 
@@ -26,6 +28,24 @@ QString why(int error)
 bool refusedByPermission(int error)
 {
     return error == EACCES || error == EPERM || error == EROFS;
+}
+
+bool noRoom(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+// Only what the folder holds is on the disk once the folder is: else a power cut just after
+// the rename may bring the old file back. A folder that cannot be synced (some FUSE drives say
+// EINVAL) leaves nothing to do: the new file is in its place already.
+void syncFolderOf(const QByteArray &file)
+{
+    const QByteArray folder = NativePath::folderOf(file);
+    const int fd = retryOnEintr([&] { return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0)
+        return;
+    retryOnEintr([fd] { return ::fsync(fd); });
+    ::close(fd);
 }
 
 // Where a link leads, so that the file it names is replaced and the link stays.
@@ -92,6 +112,8 @@ struct SaveFile::Private
     QByteArray target; // the file the links lead to
     QByteArray name;
     int fd = -1;
+    bool inPlaceToo = false; // the file is there and may be written, should the new file fail
+    QByteArray written;      // what went into the new file, for a write in place
 
     ~Private() { discard(); }
     bool make();
@@ -152,9 +174,12 @@ SaveFile::NewFile SaveFile::openNewFile()
         return NewFile::Failed;
     }
 
+    d->written.clear();
+    d->inPlaceToo = false;
     const int refusal = d->make() ? 0 : errno;
     if (refusedByPermission(refusal))
         m_folderRefusal = why(refusal);
+    m_driveFull = noRoom(refusal);
     // Only a regular file is ever replaced: a FIFO, device or socket in its place stays, as an
     // unreadable file does.
     if (exists && !S_ISREG(old.st_mode)) {
@@ -172,8 +197,11 @@ SaveFile::NewFile SaveFile::openNewFile()
     }
     if (d->fd < 0) {
         failed(why(refusal));
+        if (exists && m_driveFull)
+            return NewFile::NoRoom;
         return exists && !m_folderRefusal.isEmpty() ? NewFile::RefusedByFolder : NewFile::Failed;
     }
+    d->inPlaceToo = exists && m_directWriteFallback;
     SaveLeftovers::removeBeside(d->target, d->name);
     if (exists)
         ::fchmod(d->fd, old.st_mode & 07777);
@@ -182,9 +210,18 @@ SaveFile::NewFile SaveFile::openNewFile()
 
 bool SaveFile::writeNewFile(const QByteArray &bytes)
 {
+    d->written += bytes;
     if (writeAll(d->fd, bytes))
         return true;
     const int error = errno;
+    m_driveFull = noRoom(error);
+    // The line may still fit the blocks the file has.
+    if (m_driveFull && d->inPlaceToo) {
+        m_direct = std::exchange(d->written, QByteArray());
+        d->discard();
+        m_road = Road::Direct;
+        return true;
+    }
     cancel();
     return failed(why(error));
 }
@@ -209,7 +246,24 @@ bool SaveFile::commitNewFile()
         ::unlink(d->name.constData());
     if (lock >= 0)
         ::close(lock);
-    return whole || failed(why(error));
+    if (whole) {
+        syncFolderOf(d->target);
+        return true;
+    }
+    // A drive that shows itself full only at the sync, or a folder that refuses the rename alone
+    // (another user's file in a sticky shared folder): the file itself may still be written.
+    m_driveFull = noRoom(error);
+    if (d->inPlaceToo && (m_driveFull || error == EPERM || error == EACCES)) {
+        m_direct = std::exchange(d->written, QByteArray());
+        return commitDirect();
+    }
+    return failed(why(error));
+}
+
+QString SaveFile::syncFailure(QFile &file)
+{
+    const int fd = file.handle();
+    return retryOnEintr([fd] { return ::fsync(fd); }) == 0 ? QString() : why(errno);
 }
 
 void SaveFile::cancelNewFile()

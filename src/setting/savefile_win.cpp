@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include <io.h>
 #include <windows.h>
 
 // QSaveFile's new file, written aside and renamed over the old one. Not its own direct write
@@ -79,4 +80,11 @@ bool folderRefusesNewFiles(const QString &folder)
         return false;
     }
     return GetLastError() == ERROR_ACCESS_DENIED;
+}
+
+QString SaveFile::syncFailure(QFile &file)
+{
+    if (FlushFileBuffers(HANDLE(_get_osfhandle(file.handle()))))
+        return {};
+    return qt_error_string(int(GetLastError()));
 }

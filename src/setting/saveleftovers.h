@@ -10,7 +10,8 @@ namespace SaveLeftovers {
 QByteArray nameBeside(const QByteArray &target);
 
 // Removes what saves killed part-way left beside `target`: only files by the rule, this
-// user's, with one name and no lock on them. A save under way holds its lock, and one that has
+// user's (on a drive that keeps no owners, the one it shows as the owner of `own`), with one
+// name and no lock on them. A save under way holds its lock, and one that has
 // just ended has renamed its file away; `own`, the sweeping save's file, is never one of them
 // (where locks are kept per process, as on NFS, its own lock would not stop it).
 void removeBeside(const QByteArray &target, const QByteArray &own);

@@ -47,13 +47,17 @@ void removeBeside(const QByteArray &target, const QByteArray &own)
     if (!dir)
         return;
     const int folder = ::dirfd(dir);
+    // A drive that keeps no owners (FAT, exFAT, NTFS mounted without them) shows every file as
+    // one user's, the save's own new file too: there that user's files are this user's.
+    struct stat mine;
+    const uid_t shown = ::fstatat(folder, ownName.constData(), &mine, AT_SYMLINK_NOFOLLOW) == 0 ? mine.st_uid : ::geteuid();
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray found(entry->d_name);
         if (found == ownName || !isNameOf(found, name))
             continue;
         struct stat named, held;
         if (::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)
-            || named.st_uid != ::geteuid() || named.st_nlink != 1)
+            || (named.st_uid != ::geteuid() && named.st_uid != shown) || named.st_nlink != 1)
             continue;
         // Opened for writing: NFS grants an exclusive lock only on such a descriptor.
         const int fd = retryOnEintr(

@@ -10,10 +10,11 @@
 
 namespace SettingPlace {
 
-// Where the folder refuses the player, the choice goes to the player's own copy, and once there
-// it stays there.
+// Where the folder refuses the player, the choice goes to the player's own copy, and stays there
+// until the folder takes it again.
 void writeLine(const QString &path, const QString &text)
 {
+    carryBack(path);
     const QString stored = storedAt(path);
     try {
         TextFile::writeLine(stored, text);

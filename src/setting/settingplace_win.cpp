@@ -47,6 +47,11 @@ bool Detail::refusesThePlayer(const QString &path, const PlatformError &)
     return folderRefusesNewFiles(QFileInfo(path).path());
 }
 
+// As Windows does: its copy is read first for good.
+void carryBack(const QString &)
+{
+}
+
 QString storedAt(const QString &path)
 {
     const QString copy = Detail::playersCopy(path);

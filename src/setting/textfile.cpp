@@ -42,6 +42,11 @@ QByteArray lineBytes(const QString &text)
     return QByteArray(encode(text)) + "\r\n";
 }
 
+QString driveFull()
+{
+    return QStringLiteral("The game folder's drive is full.");
+}
+
 void cannotRead(const QString &path, const QString &why)
 {
     throw PlatformError(QStringLiteral("Cannot read %1: %2").arg(path, why));
@@ -63,11 +68,12 @@ void writeLine(const QString &path, const QString &text)
     if (!file.open()) {
         const QString refusal = file.folderRefusal();
         Detail::cannotWrite(path, file.errorString(),
-                            refusal.isEmpty() ? QString()
-                                              : QStringLiteral("The game folder cannot be written: %1.").arg(refusal));
+                            file.driveFull()       ? Detail::driveFull()
+                            : refusal.isEmpty() ? QString()
+                                                : QStringLiteral("The game folder cannot be written: %1.").arg(refusal));
     }
     if (!file.write(bytes) || !file.commit())
-        Detail::cannotWrite(path, file.errorString());
+        Detail::cannotWrite(path, file.errorString(), file.driveFull() ? Detail::driveFull() : QString());
 }
 
 } // namespace TextFile

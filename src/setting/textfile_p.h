@@ -10,6 +10,9 @@ QByteArray contentOf(const QString &path);
 // `text` and CR LF in the system's code page.
 QByteArray lineBytes(const QString &text);
 
+// The line for the player where a save failed for lack of room on the drive.
+QString driveFull();
+
 // Throw PlatformError for `path`, saying `why`; `reason`, a line for the player, as
 // PlatformError takes it.
 [[noreturn]] void cannotRead(const QString &path, const QString &why);

@@ -12,7 +12,9 @@ QString path(const QString &applicationDirectory)
 
 QString read(const QString &applicationDirectory)
 {
-    return TextFile::decode(TextFile::readLines(SettingPlace::storedAt(path(applicationDirectory))).join());
+    const QString file = path(applicationDirectory);
+    SettingPlace::carryBack(file);
+    return TextFile::decode(TextFile::readLines(SettingPlace::storedAt(file)).join());
 }
 
 void write(const QString &applicationDirectory, const QString &version)

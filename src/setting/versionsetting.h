@@ -9,7 +9,8 @@ inline const QString winNt = QStringLiteral("Win 2000/NT/XP");
 
 QString path(const QString &applicationDirectory);
 
-// The file's lines run together without their breaks; throws PlatformError when unreadable.
+// The file's lines run together without their breaks, from where SettingPlace keeps them (its
+// copy carried back first where it can be); throws PlatformError when unreadable.
 QString read(const QString &applicationDirectory);
 // Replaces the file's content with `version` and CR LF; throws PlatformError on failure.
 void write(const QString &applicationDirectory, const QString &version);

@@ -6,20 +6,25 @@
 #include "support/launcherfixture.h"
 #include "support/widgets.h"
 #include "gui/launchprompt.h"
+#include "gui/versionselection.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QStringDecoder>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -119,6 +124,135 @@ private:
             QProcess::execute(QStringLiteral("umount"), {m_mount});
             m_mount.clear();
         }
+        if (!m_loop.isEmpty()) {
+            QProcess::execute(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loop});
+            m_loop.clear();
+        }
+    }
+
+    static QStringList nobody()
+    {
+        return {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                QStringLiteral("--clear-groups")};
+    }
+    // Runs `command` as the ordinary user; its exit status.
+    static int asNobody(const QStringList &command)
+    {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(nobody().first(), nobody().mid(1) + command);
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    static int run(const QString &program, const QStringList &arguments)
+    {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(QProcess::nullDevice());
+        p.start(program, arguments);
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    // The game folder as a small drive of its own, holding `before` as its settings file, then
+    // filled up to its last byte. False where this machine mounts none.
+    bool mountFullDrive(const std::optional<QByteArray> &before)
+    {
+        m_mount = t->directory();
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                       QStringLiteral("-o"), QStringLiteral("size=64k"),
+                                                       QStringLiteral("tmpfs"), m_mount}) != 0) {
+            m_mount.clear();
+            return false;
+        }
+        if (before)
+            t->writeSettings(*before);
+        QFile filler(t->directory() + QStringLiteral("/filler"));
+        [&] { QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)); }();
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {}
+        while (filler.write("x", 1) == 1) {}
+        filler.close();
+        QFile probe(t->directory() + QStringLiteral("/probe"));
+        [&] {
+            QVERIFY(probe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            QVERIFY2(probe.write("x", 1) != 1, "the disk is not full");
+        }();
+        probe.close();
+        probe.remove();
+        return true;
+    }
+
+    // The game folder takes no new file from the ordinary user, but its settings file may be written.
+    void refuseNewFilesToNobody()
+    {
+        QVERIFY(QFile::setPermissions(t->directory(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                           | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(t->settingsPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
+                                                             | QFile::WriteOther));
+        QVERIFY2(run(nobody().first(), nobody().mid(1) + QStringList{QStringLiteral("touch"), t->directory() + QStringLiteral("/probe")}) != 0,
+                 "an ordinary user can make files in the game folder");
+    }
+
+    // The image of a drive of `kind` ("fat", "ntfs" or "exfat") in the test's folder.
+    QString m_loop;
+    QString m_image;
+    void makeDrive(const QString &kind)
+    {
+        m_image = t->directory() + QStringLiteral("/drive.img");
+        QFile img(m_image);
+        QVERIFY(img.open(QIODevice::WriteOnly) && img.resize(8 * 1024 * 1024));
+        img.close();
+        const QStringList mkfs = kind == QLatin1String("fat")    ? QStringList{QStringLiteral("mkfs.fat"), m_image}
+                               : kind == QLatin1String("ntfs") ? QStringList{QStringLiteral("mkntfs"), QStringLiteral("-F"),
+                                                                              QStringLiteral("-q"), QStringLiteral("-f"), m_image}
+                                                                : QStringList{QStringLiteral("mkfs.exfat"), m_image};
+        QCOMPARE(run(mkfs.first(), mkfs.mid(1)), 0);
+    }
+    // Mounts the drive at `folder` as fstab would with no owner given: every file shows as
+    // root's, and any user may reach it. Its FUSE server stays until the drive is unmounted.
+    void mountDrive(const QString &kind, const QString &folder, bool readOnly = false)
+    {
+        QStringList options{QStringLiteral("allow_other")};
+        if (readOnly)
+            options << QStringLiteral("ro");
+        QString program, source = m_image;
+        if (kind == QLatin1String("fat")) {
+            program = QStringLiteral("fusefat");
+            if (!readOnly)
+                options << QStringLiteral("rw+");
+        } else if (kind == QLatin1String("ntfs")) {
+            program = QStringLiteral("ntfs-3g");
+        } else {
+            // exfat-fuse, run by root, takes only a block device.
+            program = QStringLiteral("mount.exfat-fuse");
+            if (m_loop.isEmpty()) {
+                QProcess losetup;
+                losetup.start(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), m_image});
+                QVERIFY(losetup.waitForFinished(10000));
+                QVERIFY2(losetup.exitCode() == 0, "this machine gives the test no loop device");
+                m_loop = QString::fromLocal8Bit(losetup.readAllStandardOutput().trimmed());
+            }
+            source = m_loop;
+        }
+        QCOMPARE(run(program, {QStringLiteral("-o"), options.join(QLatin1Char(',')), source, folder}), 0);
+        m_mount = folder;
+    }
+    void unmountDrive()
+    {
+        QCOMPARE(QProcess::execute(QStringLiteral("umount"), {m_mount}), 0);
+        m_mount.clear();
+    }
+    bool haveDriveTools(const QString &kind)
+    {
+        const QStringList tools = kind == QLatin1String("fat")    ? QStringList{QStringLiteral("fusefat"), QStringLiteral("mkfs.fat")}
+                                : kind == QLatin1String("ntfs") ? QStringList{QStringLiteral("ntfs-3g"), QStringLiteral("mkntfs")}
+                                                                 : QStringList{QStringLiteral("mount.exfat-fuse"), QStringLiteral("mkfs.exfat"),
+                                                                               QStringLiteral("losetup")};
+        for (const QString &tool : tools)
+            if (QStandardPaths::findExecutable(tool).isEmpty()
+                && QStandardPaths::findExecutable(tool, {QStringLiteral("/sbin"), QStringLiteral("/usr/sbin")}).isEmpty())
+                return false;
+        return true;
     }
 
 private slots:
@@ -228,32 +362,70 @@ private slots:
         }
     }
 
-    void aFullDiskLeavesTheOldChoice()
+    void aFullDiskTakesTheLineInTheFilesOwnBlocks_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("before");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("the file there: the new line goes over the old one")
+            << std::optional<QByteArray>(storedNt) << VersionSetting::win9x << true;
+        QTest::newRow("a longer line still fits the block the file has")
+            << std::optional<QByteArray>(stored9x) << VersionSetting::winNt << true;
+        QTest::newRow("no file: nothing is made, and the player is told the drive is full")
+            << std::optional<QByteArray>() << VersionSetting::win9x << false;
+        QTest::newRow("an empty file has no block to write in: it stays, and the player is told the drive is full")
+            << std::optional<QByteArray>("") << VersionSetting::win9x << false;
+    }
+    void aFullDiskTakesTheLineInTheFilesOwnBlocks()
+    {
+        QFETCH(std::optional<QByteArray>, before);
+        QFETCH(QString, version);
+        QFETCH(bool, saved);
+        if (geteuid() != 0)
+            QSKIP("making a full disk needs a small mount of its own, which needs root");
+        if (!mountFullDrive(before))
+            QSKIP("this machine does not let a test mount a small file system");
+        if (QTest::currentTestFailed())
+            return;
+
+        std::optional<PlatformError> failure;
+        try {
+            VersionSetting::write(t->directory(), version);
+        } catch (const PlatformError &error) {
+            failure = error;
+        }
+        QCOMPARE(!failure, saved);
+        if (failure)
+            QCOMPARE(failure->reason(), Expected::driveFull);
+        const QByteArray line = version.toLatin1() + "\r\n";
+        QCOMPARE(t->settingsBytes(), saved ? std::optional<QByteArray>(line) : before);
+        QStringList left{QStringLiteral("filler")};
+        if (before)
+            left << QStringLiteral("winver.zlk");
+        QCOMPARE(QDir(t->directory()).entryList(QDir::Files | QDir::Hidden, QDir::Name), left);
+        QVERIFY(!QFile::exists(t->playersCopy()));
+    }
+
+    void aFullDriveOnTheFirstRunSaysSoAndKeepsTheSelectionOpen()
     {
         if (geteuid() != 0)
             QSKIP("making a full disk needs a small mount of its own, which needs root");
-        m_mount = t->directory();
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                       QStringLiteral("-o"), QStringLiteral("size=64k"),
-                                                       QStringLiteral("tmpfs"), m_mount}) != 0) {
-            m_mount.clear();
+        if (!mountFullDrive(std::nullopt))
             QSKIP("this machine does not let a test mount a small file system");
-        }
-        VersionSetting::write(t->directory(), VersionSetting::winNt);
-        QFile filler(t->directory() + QStringLiteral("/filler"));
-        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size()) {}
-        while (filler.write("x", 1) == 1) {}
-        filler.close();
-        QFile probe(t->directory() + QStringLiteral("/probe"));
-        QVERIFY(probe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        QVERIFY2(probe.write("x", 1) != 1, "the disk is not full");
-        probe.close();
-        probe.remove();
+        if (QTest::currentTestFailed())
+            return;
+        t->start();
+        QWidget *selection = t->loaded(WindowNames::selection);
+        QVERIFY(selection && selection->isVisible());
+        t->messages.shown.clear();
+        control<QRadioButton>(selection, "Option2")->click();
 
-        QVERIFY_THROWS_EXCEPTION(PlatformError, VersionSetting::write(t->directory(), VersionSetting::win9x));
-        QCOMPARE(contentOf(t->settingsPath()), storedNt);
+        control<QPushButton>(selection, "Command1")->click();
+
+        QCOMPARE(t->messages.texts(), QStringList{Expected::reinstall + QLatin1Char('\n') + Expected::driveFull});
+        QCOMPARE(visibleWindows(), QStringLiteral("selectwinver"));
+        QVERIFY(!t->settingsBytes());
+        QVERIFY(!QFile::exists(t->playersCopy()));
     }
 
     void aWriterKilledPartWayLeavesAWholeLine()
@@ -278,7 +450,7 @@ private slots:
         QTest::addColumn<QString>("injection");   // how
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QByteArray>("after");
-        QTest::addColumn<int>("status");          // the writer's: 1 a reported failure, -1 killed
+        QTest::addColumn<int>("status");          // the writer's: 0 saved, 1 a reported failure, -1 killed
         const QString kill = QStringLiteral("signal=KILL"), fail = QStringLiteral("error=EIO");
         const QString sync = QStringLiteral("fsync"), rename = QStringLiteral("/^rename(at2?)?$"); // as this system has it
         const QString cut = QStringLiteral("ftruncate");
@@ -286,6 +458,12 @@ private slots:
         QTest::newRow("killed before its rename, the old file stays") << false << rename << kill << storedNt << storedNt << -1;
         QTest::newRow("a failed sync is reported and the old file stays") << false << sync << fail << storedNt << storedNt << 1;
         QTest::newRow("a failed rename is reported and the old file stays") << false << rename << fail << storedNt << storedNt << 1;
+        QTest::newRow("a sync that finds the drive full: the line goes over the old one in place")
+            << false << sync << QStringLiteral("error=ENOSPC:when=1") << storedNt << stored9x << 0;
+        QTest::newRow("a sync over the user's disk quota: the line goes over the old one in place")
+            << false << sync << QStringLiteral("error=EDQUOT:when=1") << storedNt << stored9x << 0;
+        QTest::newRow("a rename the folder refuses alone: the line goes over the old one in place")
+            << false << rename << QStringLiteral("error=EPERM") << storedNt << stored9x << 0;
         const QByteArray longer("Win 2000/NT/XP\r\nmore\r\n");
         QTest::newRow("in place, killed before the cut, the new line is padded with CR to the old length")
             << true << cut << kill << longer << QByteArray(stored9x + QByteArray(longer.size() - stored9x.size(), '\r')) << -1;
@@ -308,18 +486,10 @@ private slots:
             // The writer runs as an ordinary user, for whom the folder refuses new files.
             if (geteuid() != 0)
                 QSKIP("dropping the writer to an ordinary user needs root");
-            const QStringList nobody{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                     QStringLiteral("--clear-groups")};
-            QVERIFY(QFile::setPermissions(t->directory(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                               | QFile::ReadOther | QFile::ExeOther));
-            QVERIFY(QFile::setPermissions(t->settingsPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
-                                                                 | QFile::WriteOther));
-            QProcess probe;
-            probe.setStandardErrorFile(QProcess::nullDevice());
-            probe.start(nobody.first(), nobody.mid(1) + QStringList{QStringLiteral("touch"), t->directory() + QStringLiteral("/probe")});
-            QVERIFY(probe.waitForFinished());
-            QVERIFY2(probe.exitCode() != 0, "an ordinary user can make files in the game folder");
-            writer = nobody + writer;
+            refuseNewFilesToNobody();
+            if (QTest::currentTestFailed())
+                return;
+            writer = nobody() + writer;
         }
         QTemporaryDir logs;
         const QString log = logs.filePath(QStringLiteral("strace.log"));
@@ -329,14 +499,14 @@ private slots:
 
         QCOMPARE(QProcess::execute(QStringLiteral("strace"), strace + writer), status);
         const QByteArray traced = contentOf(log);
-        QVERIFY2(traced.contains(status == 1 ? "(INJECTED" : "+++ killed by SIGKILL +++"), "strace did not stop the writer there");
+        QVERIFY2(traced.contains(status == -1 ? "+++ killed by SIGKILL +++" : "(INJECTED"), "strace did not stop the writer there");
 
         QCOMPARE(contentOf(t->settingsPath()), after);
         // The padding reads as nothing: the player finds the new choice.
         if (inPlace && status == -1)
             QCOMPARE(VersionSetting::read(t->directory()), VersionSetting::win9x);
-        // A failure that was reported leaves nothing beside the file.
-        if (status == 1)
+        // A save that ended, saved or failed, leaves nothing beside the file.
+        if (status != -1)
             QCOMPARE(QDir(t->directory()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("winver.zlk")});
         // What a killed save left beside it goes at the next save, and nothing of the player's,
         // whatever its name.
@@ -505,13 +675,17 @@ private slots:
         QCOMPARE(readOrNothing(game), VersionSetting::winNt);
         QCOMPARE(state(), untouched);
 
-        // Once the player's copy is there, it is the one read and written, as on Windows.
+        // Once the folder takes the save again, the copy's choice goes back into the folder's own
+        // file, and later saves write that file.
         QCOMPARE(QProcess::execute(QStringLiteral("umount"), {game}), 0);
         m_mount.clear();
+        QCOMPARE(readOrNothing(game), VersionSetting::winNt);
+        QCOMPARE(contentOf(game + QStringLiteral("/winver.zlk")), storedNt);
+        QVERIFY(!QFile::exists(t->playersCopy()));
         QVERIFY_THROWS_NO_EXCEPTION(VersionSetting::write(game, VersionSetting::win9x));
-        QCOMPARE(contentOf(t->playersCopy()), stored9x);
+        QCOMPARE(contentOf(game + QStringLiteral("/winver.zlk")), stored9x);
+        QVERIFY(!QFile::exists(t->playersCopy()));
         QCOMPARE(readOrNothing(game), VersionSetting::win9x);
-        QCOMPARE(state(), untouched);
     }
 
     void onADriveThatIgnoresCaseTheFileKeepsItsName()
@@ -549,6 +723,174 @@ private slots:
                  QStringList{QStringLiteral("WINVER.ZLK")});
         QCOMPARE(contentOf(game + QStringLiteral("/WINVER.ZLK")), stored9x);
         QCOMPARE(readOrNothing(game), VersionSetting::win9x);
+    }
+
+    void aSavedChoiceIsOnTheDiskWhenTheSaveEnds_data()
+    {
+        QTest::addColumn<bool>("inPlace"); // the folder refuses new files, the file may be written
+        QTest::newRow("renamed over the old file: the folder is synced after the rename") << false;
+        QTest::newRow("written in place: the file is synced after its cut") << true;
+    }
+    void aSavedChoiceIsOnTheDiskWhenTheSaveEnds()
+    {
+        QFETCH(bool, inPlace);
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("strace, which watches the writer's syncs, is not installed");
+        t->writeSettings(storedNt + "more\r\n");
+        QStringList writer{QStringLiteral(SETTINGWRITER_BINARY), t->directory(), QStringLiteral("1"), VersionSetting::win9x};
+        if (inPlace) {
+            if (geteuid() != 0)
+                QSKIP("dropping the writer to an ordinary user needs root");
+            refuseNewFilesToNobody();
+            if (QTest::currentTestFailed())
+                return;
+            writer = nobody() + writer;
+        }
+        QTemporaryDir logs;
+        const QString log = logs.filePath(QStringLiteral("strace.log"));
+        QCOMPARE(QProcess::execute(QStringLiteral("strace"),
+                                   QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"), QStringLiteral("-o"), log,
+                                               QStringLiteral("-e"), QStringLiteral("trace=fsync,fdatasync,ftruncate,/^rename(at2?)?$")}
+                                       + writer),
+                 0);
+        QCOMPARE(contentOf(t->settingsPath()), stored9x);
+
+        // strace names each descriptor by its path, links resolved.
+        const QString folder = QFileInfo(t->directory()).canonicalFilePath();
+        const QString synced = inPlace ? folder + QStringLiteral("/winver.zlk") : folder;
+        const QRegularExpression last(inPlace ? QStringLiteral("^\\d+ +ftruncate\\(\\d+<[^>]*/winver\\.zlk>, \\d+\\) = 0")
+                                              : QStringLiteral("^\\d+ +rename(at2?)?\\(.*/winver\\.zlk\"(, \\d+)?\\) = 0"));
+        const QRegularExpression sync(QStringLiteral("^\\d+ +f(data)?sync\\(\\d+<%1>\\) = 0").arg(QRegularExpression::escape(synced)));
+        const QStringList lines = QString::fromUtf8(contentOf(log)).split(QLatin1Char('\n'));
+        qsizetype step = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (last.match(lines[i]).hasMatch())
+                step = i;
+        QVERIFY2(step >= 0, "the writer's last step is not in strace's log");
+        QVERIFY2(std::any_of(lines.cbegin() + step + 1, lines.cend(), [&](const QString &line) { return sync.match(line).hasMatch(); }),
+                 qPrintable(QStringLiteral("%1 is not synced after the save's last step:\n").arg(synced) + lines.mid(step).join(QLatin1Char('\n'))));
+    }
+
+    void aSharedFolderThatRefusesTheRenameAloneGetsTheLineInPlace()
+    {
+        // A sticky folder every user may write to, holding another user's file that anyone may
+        // write: a new file can be made beside it, but not renamed over it.
+        if (geteuid() != 0)
+            QSKIP("another user's file and a writer dropped to an ordinary user need root");
+        const QString shared = t->directory() + QStringLiteral("/shared");
+        QVERIFY(QDir().mkdir(shared));
+        QVERIFY(::chmod(QFile::encodeName(t->directory()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        const QString file = VersionSetting::path(shared);
+        const QByteArray fileName = QFile::encodeName(file);
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(storedNt + "more\r\n") > 0);
+        old.close();
+        QVERIFY(::chown(fileName.constData(), 65533, 65533) == 0 && ::chmod(fileName.constData(), 0666) == 0);
+        QVERIFY2(asNobody({QStringLiteral("sh"), QStringLiteral("-c"),
+                           QStringLiteral("touch \"$1/p\" && mv -f \"$1/p\" \"$1/winver.zlk\" 2>/dev/null"), QStringLiteral("sh"), shared}) != 0,
+                 "the folder lets the ordinary user rename over another user's file");
+        QFile::remove(shared + QStringLiteral("/p"));
+
+        QCOMPARE(asNobody({QStringLiteral(SETTINGWRITER_BINARY), shared, QStringLiteral("1"), VersionSetting::win9x}), 0);
+        QCOMPARE(contentOf(file), stored9x);
+        struct stat after;
+        QVERIFY(::stat(fileName.constData(), &after) == 0);
+        QCOMPARE(after.st_uid, uid_t(65533));
+        QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("winver.zlk")});
+    }
+
+    void aLeftoverOnADriveWithoutOwnersGoesAtTheNextSave_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FAT through fusefat") << QStringLiteral("fat");
+        QTest::newRow("NTFS through ntfs-3g") << QStringLiteral("ntfs");
+        QTest::newRow("exFAT through exfat-fuse") << QStringLiteral("exfat");
+    }
+    void aLeftoverOnADriveWithoutOwnersGoesAtTheNextSave()
+    {
+        QFETCH(QString, kind);
+        if (geteuid() != 0 || !haveDriveTools(kind))
+            QSKIP("a drive without owners needs root and its FUSE server and mkfs");
+        QVERIFY(::chmod(QFile::encodeName(t->directory()).constData(), 0755) == 0);
+        const QString game = t->directory() + QStringLiteral("/drive");
+        QVERIFY(QDir().mkdir(game));
+        makeDrive(kind);
+        if (QTest::currentTestFailed())
+            return;
+        mountDrive(kind, game);
+        if (QTest::currentTestFailed())
+            return;
+        QFile old(VersionSetting::path(game));
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(storedNt) == storedNt.size());
+        old.close();
+        // What a save killed part-way left, as the player made it: the drive shows it as root's.
+        const QString leftover = game + QStringLiteral("/.winver.zlk~zelk-orvalet-save-0123456789abcdef");
+        QVERIFY(QFile(leftover).open(QIODevice::WriteOnly));
+        struct stat left;
+        QVERIFY(::stat(QFile::encodeName(leftover).constData(), &left) == 0);
+        QVERIFY2(left.st_uid != 65534, "the drive keeps owners");
+
+        QCOMPARE(asNobody({QStringLiteral(SETTINGWRITER_BINARY), game, QStringLiteral("1"), VersionSetting::win9x}), 0);
+        QCOMPARE(QDir(game).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("winver.zlk")});
+        QCOMPARE(contentOf(VersionSetting::path(game)), stored9x);
+        unmountDrive();
+    }
+
+    void aDualBootDriveGetsTheChoiceBackOnceWritable_data()
+    {
+        QTest::addColumn<bool>("windowsSavedSince"); // the Windows launcher saved on the drive after the copy was made
+        QTest::addColumn<QString>("read");           // what the first start on the writable drive reads
+        QTest::newRow("the copy is newer: its choice goes into the drive's file, and the copy goes")
+            << false << VersionSetting::win9x;
+        QTest::newRow("the drive's file is newer: it stands, and the copy goes") << true << VersionSetting::winNt;
+    }
+    void aDualBootDriveGetsTheChoiceBackOnceWritable()
+    {
+        QFETCH(bool, windowsSavedSince);
+        QFETCH(QString, read);
+        if (geteuid() != 0 || !haveDriveTools(QStringLiteral("ntfs")))
+            QSKIP("an NTFS drive needs root, ntfs-3g and mkntfs");
+        const QString game = t->directory() + QStringLiteral("/drive"), file = VersionSetting::path(game);
+        QVERIFY(QDir().mkdir(game));
+        const QString copy = t->playersPlace() + QStringLiteral("/zelk-orvalet") + QFileInfo(game).canonicalFilePath()
+            + QStringLiteral("/winver.zlk");
+        makeDrive(QStringLiteral("ntfs"));
+        if (QTest::currentTestFailed())
+            return;
+        const auto windowsSaves = [&](const QByteArray &line) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(line) == line.size());
+        };
+        mountDrive(QStringLiteral("ntfs"), game);
+        windowsSaves(storedNt);
+        unmountDrive();
+        // Windows hibernates: Linux finds the drive read-only, and the player switches.
+        mountDrive(QStringLiteral("ntfs"), game, true);
+        QVERIFY2(!QFile(game + QStringLiteral("/probe")).open(QIODevice::WriteOnly), "the drive takes new files");
+        QVERIFY_THROWS_NO_EXCEPTION(VersionSetting::write(game, VersionSetting::win9x));
+        QCOMPARE(contentOf(copy), stored9x);
+        QCOMPARE(readOrNothing(game), VersionSetting::win9x);
+        unmountDrive();
+        mountDrive(QStringLiteral("ntfs"), game);
+        if (windowsSavedSince) {
+            // Well after the copy, whatever the clocks' grain.
+            const timespec past[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), past, 0) == 0);
+            windowsSaves(storedNt);
+        }
+
+        QCOMPARE(readOrNothing(game), read);
+        QCOMPARE(contentOf(file), read.toLatin1() + "\r\n");
+        QVERIFY(!QFile::exists(copy));
+        QCOMPARE(QDir(t->playersPlace()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        // Later switches change the drive's file, which the Windows launcher reads.
+        const QString other = read == VersionSetting::win9x ? VersionSetting::winNt : VersionSetting::win9x;
+        QVERIFY_THROWS_NO_EXCEPTION(VersionSetting::write(game, other));
+        QCOMPARE(contentOf(file), other.toLatin1() + "\r\n");
+        QVERIFY(!QFile::exists(copy));
+        QCOMPARE(QDir(game).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("winver.zlk")});
+        unmountDrive();
     }
 
     void manyWritersAtOnceLeaveOneWholeLine()

@@ -16,6 +16,9 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 using Expected::reinstall;
 using Expected::stored9x;
@@ -168,6 +171,42 @@ private slots:
         QCOMPARE(t->prompt()->windowTitle(), Expected::promptCaption(VersionSetting::winNt));
         QCOMPARE(contentOf(t->playersCopy()), std::optional<QByteArray>(storedNt));
         QVERIFY(!t->settingsBytes());
+    }
+
+    void readOnlyFoldersWhoseNamesDifferOnlyInBytesThatAreNoUtf8KeepAChoiceEach()
+    {
+        // Named in Latin-1, as a CD or an old system made them; the launcher works from inside.
+        const QByteArray base = QFile::encodeName(t->directory());
+        const QByteArrayList folders{base + "/Zelk\xe9MP", base + "/Zelk\xe8MP"};
+        const QByteArray back = QFile::encodeName(QDir::currentPath());
+        struct Leave
+        {
+            const QByteArray &back;
+            const QByteArrayList &folders;
+            ~Leave()
+            {
+                ::chdir(back.constData());
+                for (const QByteArray &folder : folders)
+                    ::rmdir(folder.constData());
+            }
+        } leave{back, folders};
+        for (const QByteArray &folder : folders) {
+            QVERIFY(::mkdir(folder.constData(), 0555) == 0);
+            QVERIFY2(::access(folder.constData(), W_OK) != 0, "the folder is still writable: running as root?");
+        }
+        const QString here = QStringLiteral(".");
+        const auto enter = [](const QByteArray &folder) { return ::chdir(folder.constData()) == 0; };
+
+        QVERIFY(enter(folders[0]));
+        QVERIFY_THROWS_NO_EXCEPTION(VersionSetting::write(here, VersionSetting::win9x));
+        QCOMPARE(VersionSetting::read(here), VersionSetting::win9x);
+        // The other folder has no choice yet: its first run asks.
+        QVERIFY(enter(folders[1]));
+        QVERIFY_THROWS_EXCEPTION(PlatformError, VersionSetting::read(here));
+        QVERIFY_THROWS_NO_EXCEPTION(VersionSetting::write(here, VersionSetting::winNt));
+        QCOMPARE(VersionSetting::read(here), VersionSetting::winNt);
+        QVERIFY(enter(folders[0]));
+        QCOMPARE(VersionSetting::read(here), VersionSetting::win9x);
     }
 
     void anUnreadableFileCannotBeRead()

@@ -1,9 +1,13 @@
 #include "platform/platformerror.h"
 #include "setting/savefile.h"
+#include "setting/settingplace_p.h"
 #include "setting/versionsetting.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,6 +16,7 @@
 #include <optional>
 #ifndef Q_OS_WIN
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -29,6 +34,36 @@ bool outsideAsciiOnWindows(const QByteArray &bytes)
 #endif
 }
 } // namespace
+
+#ifndef Q_OS_WIN
+// Sets the variables for a test and puts them back as they were.
+class EnvironmentFor
+{
+public:
+    // `value` "-": unset.
+    void set(const char *name, const QByteArray &value)
+    {
+        if (!m_before.contains(name))
+            m_before.insert(name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+        if (value == "-")
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvironmentFor()
+    {
+        for (auto it = m_before.cbegin(); it != m_before.cend(); ++it) {
+            if (it.value())
+                qputenv(it.key().constData(), *it.value());
+            else
+                qunsetenv(it.key().constData());
+        }
+    }
+
+private:
+    QHash<QByteArray, std::optional<QByteArray>> m_before;
+};
+#endif
 
 class TestVersionSetting : public QObject
 {
@@ -356,6 +391,81 @@ private slots:
         names.removeAll(".");
         names.removeAll("..");
         QCOMPARE(names, QByteArrayList{"winver.zlk"});
+#endif
+    }
+
+    void thePlayersCopyLivesInTheirConfigurationFolder_data()
+    {
+        QTest::addColumn<QByteArray>("xdg");  // XDG_CONFIG_HOME: "<config>" a folder of the test's, "-" unset
+        QTest::addColumn<QByteArray>("home"); // HOME: "<home>" a folder of the test's, "-" unset
+        QTest::addColumn<QString>("under");   // "config", "home" (its .config) or "database" (the password database's home's .config)
+        QTest::newRow("XDG_CONFIG_HOME, an absolute path, holds it") << QByteArray("<config>") << QByteArray("<home>") << QStringLiteral("config");
+        QTest::newRow("a relative XDG_CONFIG_HOME is ignored: the home's .config holds it")
+            << QByteArray("relative/config") << QByteArray("<home>") << QStringLiteral("home");
+        QTest::newRow("an empty XDG_CONFIG_HOME: the home's .config") << QByteArray("") << QByteArray("<home>") << QStringLiteral("home");
+        QTest::newRow("no HOME: the .config of the home the password database gives")
+            << QByteArray("-") << QByteArray("-") << QStringLiteral("database");
+        QTest::newRow("an empty HOME: the same") << QByteArray("-") << QByteArray("") << QStringLiteral("database");
+    }
+    void thePlayersCopyLivesInTheirConfigurationFolder()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps the copy in its VirtualStore");
+#else
+        QFETCH(QByteArray, xdg);
+        QFETCH(QByteArray, home);
+        QFETCH(QString, under);
+        QTemporaryDir config, homeFolder;
+        EnvironmentFor environment;
+        environment.set("XDG_CONFIG_HOME", xdg == "<config>" ? QFile::encodeName(config.path()) : xdg);
+        environment.set("HOME", home == "<home>" ? QFile::encodeName(homeFolder.path()) : home);
+        const passwd *entry = ::getpwuid(::getuid());
+        QVERIFY(entry && entry->pw_dir);
+        const QString base = under == QLatin1String("config") ? config.path()
+            : under == QLatin1String("home")                  ? homeFolder.path() + QStringLiteral("/.config")
+                                                               : QFile::decodeName(entry->pw_dir) + QStringLiteral("/.config");
+
+        QCOMPARE(SettingPlace::Detail::playersCopy(file()),
+                 base + QStringLiteral("/zelk-orvalet") + QFileInfo(dir()).canonicalFilePath() + QStringLiteral("/winver.zlk"));
+#endif
+    }
+
+    void thePlayersCopyIsNamedByTheFoldersBytes()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Windows names every folder in UTF-16, which Qt always decodes");
+#else
+        QTemporaryDir config;
+        EnvironmentFor environment;
+        environment.set("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        // Two names in Latin-1 that differ in one byte, neither UTF-8; one in UTF-8; one that
+        // holds the replacement character itself.
+        const QByteArray base = QFile::encodeName(QFileInfo(dir()).canonicalFilePath());
+        const QByteArrayList folders{base + "/Zelk\xe9MP", base + "/Zelk\xe8MP", base + "/Zelk \xc3\xa9 MP",
+                                     base + "/Zelk \xef\xbf\xbd" "E9MP"};
+        const QByteArray back = QFile::encodeName(QDir::currentPath());
+        struct Leave
+        {
+            const QByteArray &back;
+            const QByteArrayList &folders;
+            ~Leave()
+            {
+                ::chdir(back.constData());
+                for (const QByteArray &folder : folders)
+                    ::rmdir(folder.constData());
+            }
+        } leave{back, folders};
+        QSet<QString> copies;
+        for (const QByteArray &folder : folders) {
+            QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+            // As the launcher works: from inside its folder.
+            QVERIFY(::chdir(folder.constData()) == 0);
+            copies << SettingPlace::Detail::playersCopy(VersionSetting::path(QStringLiteral(".")));
+        }
+        QCOMPARE(copies.size(), folders.size());
+        // A name in UTF-8 is kept as it is.
+        QVERIFY(copies.contains(config.path() + QStringLiteral("/zelk-orvalet") + QFile::decodeName(base)
+                                + QStringLiteral("/Zelk \u00e9 MP/winver.zlk")));
 #endif
     }
 

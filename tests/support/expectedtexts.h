@@ -45,6 +45,8 @@ inline const QString no32BitKernel = QStringLiteral(
 
 // The line a save refused by the game folder adds to "reinstall", with the system's reason.
 inline const QString folderNotWritable = QStringLiteral("The game folder cannot be written: Permission denied.");
+// The line a save adds to it where the game's drive had no room for the choice.
+inline const QString driveFull = QStringLiteral("The game folder's drive is full.");
 
 inline const QString loadingWin9x = QStringLiteral("Loading Zelk Minimizer for win 95/98/Me");
 inline const QString loadingWinNt = QStringLiteral("Loading Zelk Minimizer for win 2000/NT/XP");
