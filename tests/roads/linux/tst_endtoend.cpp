@@ -600,6 +600,8 @@ private slots:
             << QStringList{"DATA_2.ZLK", "VEVEDA.EXE"};
         QTest::newRow("beside copies in another case, the names as written")
             << "cp VEVEDA.exe veveda.exe && mkdir orvalet && cp Orvalet/DATA_2.zlk orvalet/data_2.zlk" << ntRoad;
+        QTest::newRow("the minimizer in a second folder that differs only in case")
+            << "mkdir ORVALET && mv Orvalet/DATA_2.zlk ORVALET/" << ntRoad;
     }
     void theGameFolderMayHoldItsNamesInAnyLetterCase()
     {
