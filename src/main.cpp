@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace {
 // The icon as raw 32x32 premultiplied ARGB: decoding an image file would load Qt's image
@@ -51,8 +52,9 @@ QIcon programIcon()
 } // namespace
 
 // The start-up steps, in the order they must come:
-//  0. The launcher's own arguments, before the display check: --help and a folder that is
-//     none are answered at a text console too. (On Windows the launcher takes none.)
+//  0. The launcher's own arguments, before the display check: --help, --version, an unknown
+//     option and a folder that is none (or holds no game) are answered at a text console too.
+//     (On Windows the launcher takes none.)
 //  1. The display check, before the toolkit: without a display the toolkit aborts.
 //  2. The inherited signal dispositions reset, before any program is started.
 //  3. The launcher-only variables, set before any other thread runs (the toolkit's own),
@@ -80,10 +82,19 @@ int main(int argc, char *argv[])
 #ifndef Q_OS_WIN
     const CommandLine::Request request = CommandLine::read(argc, argv);
     if (request.action != CommandLine::Request::Action::Run) {
-        const bool usage = request.action == CommandLine::Request::Action::Usage;
-        std::fputs(request.text.constData(), usage ? stdout : stderr);
-        return usage ? 0 : 2;
+        const bool answer = request.action == CommandLine::Request::Action::Answer;
+        std::fputs(request.text.constData(), answer ? stdout : stderr);
+        return answer ? 0 : 2;
     }
+    // The toolkit sees its own options alone: the folder, even one named like an option, stays ours.
+    QByteArrayList toolkitArguments{QByteArray(argv[0])};
+    toolkitArguments << request.toolkit;
+    std::vector<char *> toolkitArgv;
+    for (QByteArray &each : toolkitArguments)
+        toolkitArgv.push_back(each.data());
+    toolkitArgv.push_back(nullptr);
+    argc = int(toolkitArguments.size());
+    argv = toolkitArgv.data();
 #endif
     // 1.
     const QByteArray noDisplay = DisplayCheck::missing(argc, argv);

@@ -15,8 +15,10 @@ QByteArray absolute(const QByteArray &path);
 // `name` (one name, or names joined by '/') in `folder` as Windows would find it, whose file
 // systems ignore letter case: each name as written where the folder holds it so, else the
 // entry that is the same but for the case of its ASCII letters (of several such, the first in
-// byte order). From the first name that has no entry at all on, the names stay as written, so
-// a missing file keeps the name it was looked for by. Gives the names alone, without `folder`.
+// byte order). Where folders on the way differ only in case (Orvalet/ beside ORVALET/, which
+// Windows would see as one), each is looked in, in that order, and the first that holds the
+// rest is taken. Where none holds it, `name` as written, the path it was looked for by. Gives
+// the names alone, without `folder`.
 QByteArray matchCase(const QByteArray &folder, const QByteArray &name);
 
 } // namespace NativePath

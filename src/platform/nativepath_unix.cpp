@@ -2,8 +2,10 @@
 
 #include <QByteArrayList>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -19,24 +21,44 @@ bool sameButForCase(const char *entry, const QByteArray &name)
 // outside it, in whatever encoding, is matched as it is.
 // The folder's own entries are read even where the name as written opens: on a drive that ignores
 // case (FAT) that name opens whatever case the entry has, and a save must keep the entry's.
-QByteArray entryOf(const QByteArray &folder, const QByteArray &name)
+// The entries that are `name` but for case: the name as written first, then the rest in byte order.
+QByteArrayList entriesOf(const QByteArray &folder, const QByteArray &name)
 {
+    if (name.isEmpty())
+        return {};
     DIR *entries = ::opendir(folder.constData());
     if (!entries) {
         struct stat info; // a folder that may be searched but not listed
-        return ::lstat((folder + '/' + name).constData(), &info) == 0 ? name : QByteArray();
+        return ::lstat((folder + '/' + name).constData(), &info) == 0 ? QByteArrayList{name} : QByteArrayList();
     }
-    QByteArray found;
+    bool asWritten = false;
+    QByteArrayList others;
     while (const dirent *entry = ::readdir(entries)) {
-        if (entry->d_name == name) {
-            found = name;
-            break;
-        }
-        if (sameButForCase(entry->d_name, name) && (found.isEmpty() || qstrcmp(entry->d_name, found) < 0))
-            found = entry->d_name;
+        if (entry->d_name == name)
+            asWritten = true;
+        else if (sameButForCase(entry->d_name, name))
+            others << entry->d_name;
     }
     ::closedir(entries);
-    return found;
+    std::sort(others.begin(), others.end(), [](const QByteArray &a, const QByteArray &b) { return qstrcmp(a, b) < 0; });
+    if (asWritten)
+        others.prepend(name);
+    return others;
+}
+
+// Each folder on the way is tried in that order, so that a file is found in whichever of the
+// folders that differ only in case holds it; Windows would see them as one.
+std::optional<QByteArrayList> found(const QByteArray &folder, const QByteArrayList &names)
+{
+    if (names.isEmpty())
+        return QByteArrayList();
+    for (const QByteArray &entry : entriesOf(folder, names.first())) {
+        if (std::optional<QByteArrayList> rest = found(folder + '/' + entry, names.mid(1))) {
+            rest->prepend(entry);
+            return rest;
+        }
+    }
+    return std::nullopt;
 }
 } // namespace
 
@@ -59,17 +81,8 @@ QByteArray absolute(const QByteArray &path)
 
 QByteArray matchCase(const QByteArray &folder, const QByteArray &name)
 {
-    const QList<QByteArray> names = name.split('/');
-    QByteArray here = folder;
-    QByteArrayList found;
-    for (const QByteArray &each : names) {
-        const QByteArray entry = each.isEmpty() ? QByteArray() : entryOf(here, each);
-        if (entry.isEmpty())
-            return (found + names.mid(found.size())).join('/');
-        found << entry;
-        here += '/' + entry;
-    }
-    return found.join('/');
+    const std::optional<QByteArrayList> names = found(folder, name.split('/'));
+    return names ? names->join('/') : name;
 }
 
 } // namespace NativePath

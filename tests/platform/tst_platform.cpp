@@ -159,12 +159,21 @@ private slots:
             << QStringList{"veveda.exe", "VEVEDA.exe", "VEVEDA.EXE"} << game << "VEVEDA.exe";
         QTest::newRow("of two in other cases, none as written, the first in byte order")
             << QStringList{"veveda.exe", "VEVEDA.EXE", "Veveda.exe"} << game << "VEVEDA.EXE";
-        QTest::newRow("the folder as written is taken even where only one in another case holds the file")
-            << QStringList{"Orvalet/", "orvalet/DATA_2.zlk"} << minimizer << "Orvalet/DATA_2.zlk";
+        QTest::newRow("of two folders that differ only in case, the one that holds the file")
+            << QStringList{"Orvalet/DATA_1.zlk", "ORVALET/DATA_2.zlk"} << minimizer << "ORVALET/DATA_2.zlk";
+        QTest::newRow("the other minimizer of those two folders, in the other")
+            << QStringList{"Orvalet/DATA_1.zlk", "ORVALET/DATA_2.zlk"} << QStringLiteral("/Orvalet/DATA_1.zlk")
+            << "Orvalet/DATA_1.zlk";
+        QTest::newRow("a folder in another case holds the file in another case, the one as written holds none")
+            << QStringList{"Orvalet/", "orvalet/data_2.zlk"} << minimizer << "orvalet/data_2.zlk";
+        QTest::newRow("where both folders hold the file, the folder as written")
+            << QStringList{"ORVALET/DATA_2.zlk", "Orvalet/DATA_2.zlk"} << minimizer << "Orvalet/DATA_2.zlk";
+        QTest::newRow("where two folders in other cases hold it, the first in byte order")
+            << QStringList{"orvalet/DATA_2.zlk", "ORVALET/DATA_2.zlk"} << minimizer << "ORVALET/DATA_2.zlk";
         QTest::newRow("names that differ in more than case are not taken")
             << QStringList{"VEVEDA.exe.bak", "VEVEDA", "VEVEDA.ex", "orvalet/DATA_1.zlk"} << game << "VEVEDA.exe";
-        QTest::newRow("a minimizer missing in every case keeps its name in the folder found")
-            << QStringList{"orvalet/DATA_1.zlk"} << minimizer << "orvalet/DATA_2.zlk";
+        QTest::newRow("a minimizer no folder holds in any case is named as it was looked for")
+            << QStringList{"orvalet/DATA_1.zlk", "ORVALET/"} << minimizer << "Orvalet/DATA_2.zlk";
         QTest::newRow("a missing folder keeps the names as written") << QStringList{} << minimizer << "Orvalet/DATA_2.zlk";
     }
     void eachNameIsFoundWhateverItsLetterCase()

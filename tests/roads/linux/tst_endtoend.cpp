@@ -55,6 +55,7 @@ private:
     std::unique_ptr<QProcess> m_launcher;
     std::unique_ptr<QProcess> m_windowManager;
     qint64 m_launcherEndedAt = 0;
+    QProcess::ProcessChannelMode m_channels = QProcess::ForwardedChannels; // of the next launch()
 
     QStringList visibleWindows(const QString &pattern)
     {
@@ -148,7 +149,7 @@ private:
         }
         m_launcher = std::make_unique<QProcess>();
         m_launcher->setProcessEnvironment(m_env);
-        m_launcher->setProcessChannelMode(QProcess::ForwardedChannels);
+        m_launcher->setProcessChannelMode(m_channels);
         connect(m_launcher.get(), &QProcess::finished, this,
                 [this] { m_launcherEndedAt = QDateTime::currentMSecsSinceEpoch(); });
         m_launcher->start(program, args);
@@ -275,6 +276,7 @@ private slots:
         m_scratch.emplace();
         stage(QStringLiteral("Zelk MP; $(touch x) 'y'"));
         m_launcherEndedAt = 0;
+        m_channels = QProcess::ForwardedChannels;
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -600,6 +602,8 @@ private slots:
             << QStringList{"DATA_2.ZLK", "VEVEDA.EXE"};
         QTest::newRow("beside copies in another case, the names as written")
             << "cp VEVEDA.exe veveda.exe && mkdir orvalet && cp Orvalet/DATA_2.zlk orvalet/data_2.zlk" << ntRoad;
+        QTest::newRow("the minimizer in a second folder that differs only in case")
+            << "mkdir ORVALET && mv Orvalet/DATA_2.zlk ORVALET/" << ntRoad;
     }
     void theGameFolderMayHoldItsNamesInAnyLetterCase()
     {
@@ -641,18 +645,28 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
-        QTest::addColumn<bool>("usage");   // on standard output, else one line on standard error
+        QTest::addColumn<bool>("usage");   // on standard output, else on standard error
         QTest::addColumn<QString>("begins");
+        QTest::addColumn<int>("lines");    // on standard error; 0 for what goes to standard output
         const QString usage = QStringLiteral("Usage: zelk-orvalet [GAME_FOLDER]\n");
-        QTest::newRow("--help: the usage") << QStringList{"--help"} << 0 << true << usage;
+        QTest::newRow("--help: the usage") << QStringList{"--help"} << 0 << true << usage << 0;
         QTest::newRow("-h after a toolkit option and its value, with a folder") << QStringList{"-platform", "xcb", "-h", "."}
-                                                                             << 0 << true << usage;
+                                                                             << 0 << true << usage << 0;
+        QTest::newRow("--version: the name and version, one line")
+            << QStringList{"--version"} << 0 << true << QStringLiteral("Zelk Orvalet 0.2.0\n") << 0;
         QTest::newRow("a path to nothing") << QStringList{"no such folder"} << 2 << false
-                                           << QStringLiteral("zelk-orvalet: no game folder at no such folder: ");
+                                           << QStringLiteral("zelk-orvalet: no game folder at no such folder: ") << 1;
         QTest::newRow("a file in the folder's place") << QStringList{"VEVEDA.exe"} << 2 << false
-                                                      << QStringLiteral("zelk-orvalet: VEVEDA.exe is no folder");
+                                                      << QStringLiteral("zelk-orvalet: VEVEDA.exe is no folder") << 1;
         QTest::newRow("two folders") << QStringList{".", "Orvalet"} << 2 << false
-                                     << QStringLiteral("zelk-orvalet: one game folder only");
+                                     << QStringLiteral("zelk-orvalet: one game folder only") << 1;
+        QTest::newRow("a folder without the game, before anything is written there")
+            << QStringList{"Orvalet"} << 2 << false
+            << QStringLiteral("zelk-orvalet: Orvalet is no game folder: it holds no VEVEDA.exe") << 1;
+        QTest::newRow("an unknown option, with the usage line") << QStringList{"-x", "."} << 2 << false
+            << QStringLiteral("zelk-orvalet: unknown option -x (see zelk-orvalet --help)\n") + usage << 2;
+        QTest::newRow("-help, which is no option of the launcher's") << QStringList{"-help"} << 2 << false
+            << QStringLiteral("zelk-orvalet: unknown option -help (see zelk-orvalet --help)\n") + usage << 2;
     }
     void theCommandLineIsAnsweredWithoutADisplay()
     {
@@ -660,6 +674,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, usage);
         QFETCH(QString, begins);
+        QFETCH(int, lines);
         store("Win 2000/NT/XP\r\n");
         m_env.remove(QStringLiteral("DISPLAY"));
         QProcess launcher;
@@ -672,10 +687,31 @@ private slots:
         const QString out = QString::fromLocal8Bit(launcher.readAllStandardOutput());
         const QString err = QString::fromLocal8Bit(launcher.readAllStandardError());
         const QString said = usage ? out : err;
-        QVERIFY2(said.startsWith(begins) && (usage || said.count(QLatin1Char('\n')) == 1), qPrintable(said));
+        QVERIFY2(said.startsWith(begins) && (usage || said.count(QLatin1Char('\n')) == lines), qPrintable(said));
         QVERIFY2((usage ? err : out).isEmpty(), qPrintable(usage ? err : out));
         QVERIFY(starts().isEmpty());
         QCOMPARE(settings(), QByteArray("Win 2000/NT/XP\r\n"));
+        QVERIFY(!QFile::exists(m_game + QStringLiteral("/Orvalet/winver.zlk")));
+    }
+
+    void aFolderNamedLikeAToolkitOptionIsNoOptionAfterDoubleDash()
+    {
+        // -testability is the toolkit's option that says it was taken: it loads a library the
+        // system lacks, and says so on standard error.
+        stage(QStringLiteral("-testability"));
+        store("Win 2000/NT/XP\r\n");
+        const QString launcher = launcherElsewhere();
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_scratch->path()));
+        m_channels = QProcess::ForwardedOutputChannel;
+        launch(launcher, {QStringLiteral("--"), QStringLiteral("-testability")});
+        QVERIFY(QDir::setCurrent(before));
+        const QString prompt = promptWindow(familyNt);
+        QVERIFY(!prompt.isEmpty());
+        pressYes(prompt);
+        endedAfterStarting(ntRoad);
+        const QByteArray said = m_launcher->readAllStandardError();
+        QVERIFY2(!said.contains("testability"), said.constData());
     }
 
     void aFolderNameQtCannotDecodeStillWorks_data()
