@@ -39,4 +39,7 @@ if [ -n "$skipped" ]; then
 else
   echo "test.sh: nothing was skipped ($said)"
 fi
+# The launcher and its Qt Test programs again, under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in a build of their own.
+"$top/tools/test-sanitized.sh" "$@" || status=1
 exit "$status"

@@ -168,9 +168,20 @@ private:
     // Starts the launcher in the game folder with `hidden` covered by an empty folder.
     void launchWithout(const char *hidden)
     {
+        QString cover = QStringLiteral("mount -t tmpfs none %1").arg(QLatin1String(hidden));
+#ifdef __SANITIZE_ADDRESS__
+        // AddressSanitizer reads its options and the main stack's bounds from /proc, and without
+        // those bounds a throw leaves the unwound frames poisoned, which false reports follow: the
+        // empty /proc keeps those two files, from a /proc aside, and still no link to the program.
+        if (qstrcmp(hidden, "/proc") == 0) {
+            const QString aside = m_scratch->filePath(QStringLiteral("proc-aside"));
+            cover = QStringLiteral("mkdir -p '%1' && mount -t proc proc '%1' && %2 && mkdir /proc/self"
+                                   " && ln -s '%1/self/maps' '%1/self/environ' /proc/self/")
+                        .arg(aside, cover);
+        }
+#endif
         launch(QStringLiteral("unshare"),
-               {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                QStringLiteral("mount -t tmpfs none %1 && exec \"$0\"").arg(QLatin1String(hidden)),
+               {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), cover + QStringLiteral(" && exec \"$0\""),
                 m_game + QStringLiteral("/zelk-orvalet")});
     }
     void waitForEnd()
