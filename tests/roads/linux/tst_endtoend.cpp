@@ -563,6 +563,39 @@ private slots:
         endedAfterStarting(ntRoad);
     }
 
+    // The player clicks into another program while the prompt is new (no window manager, so
+    // the keyboard goes where the X server is told), the pointer then passing over the prompt:
+    // the keyboard stays there. (Without the pointer's events the launcher's requests carry an
+    // older time than the player's click, and the X server ignores them.)
+    void theKeyboardGivenToAnotherProgramStaysThere()
+    {
+        QProcess other;
+        other.setProcessEnvironment(m_env);
+        other.start(QStringLiteral("xlogo"), {});
+        QVERIFY2(other.waitForStarted(), "xlogo (package x11-apps)");
+        const QString logo = m_x.window(QStringLiteral("^xlogo$"));
+        QVERIFY(!logo.isEmpty());
+        const QString prompt = launchAtPrompt(familyNt);
+        QVERIFY(!prompt.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(m_x.xdotool({QStringLiteral("getwindowfocus")}), prompt, 5000);
+        QElapsedTimer since;
+        since.start();
+        m_x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), logo});
+        const qint64 movedAfter = since.elapsed();
+        for (int x : {20, 40, 60})
+            m_x.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), prompt, QString::number(x), QStringLiteral("20")});
+        constexpr qint64 secondRequestMs = 300; // the launcher asks once more after this
+        QTest::qWait(1000);
+        const QString focus = m_x.xdotool({QStringLiteral("getwindowfocus")});
+        if (movedAfter >= secondRequestMs)
+            qWarning("the keyboard moved only %lld ms after the prompt had it: too late to show the fault", movedAfter);
+        pressNo(prompt);
+        waitForEnd();
+        other.terminate();
+        other.waitForFinished();
+        QCOMPARE(focus, logo);
+    }
+
     void tabAndSpaceOnThePromptPressNo()
     {
         const QString prompt = launchAtPrompt(familyNt);
