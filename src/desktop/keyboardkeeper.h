@@ -1,8 +1,9 @@
 #pragma once
 // When the launcher asks the desktop for the keyboard: for each window as it shows, once it is
 // on the desktop and once more a little later where by then neither a window of the launcher
-// nor another program's has it; and, when one goes, for the latest shown of those still there. Windows are plain objects
-// here, and the desktop and the clock are given, so the rule runs without either.
+// nor another program's has it; and, when one goes, for the latest shown of those still there.
+// Windows are plain objects here, and the desktop and the clock are given, so the rule runs
+// without either.
 #include <QList>
 #include <QObject>
 #include <QPointer>
