@@ -625,8 +625,17 @@ private slots:
     // the keyboard goes where the X server is told), the pointer then passing over the prompt:
     // the keyboard stays there. (Without the pointer's events the launcher's requests carry an
     // older time than the player's click, and the X server ignores them.)
+    void theKeyboardGivenToAnotherProgramStaysThere_data()
+    {
+        QTest::addColumn<bool>("openbox");
+        QTest::newRow("no window manager") << false;
+        QTest::newRow("openbox") << true;
+    }
     void theKeyboardGivenToAnotherProgramStaysThere()
     {
+        QFETCH(bool, openbox);
+        if (openbox)
+            startOpenbox();
         QProcess other;
         other.setProcessEnvironment(m_env);
         other.start(QStringLiteral("xlogo"), {});
