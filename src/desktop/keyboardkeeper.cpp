@@ -25,7 +25,7 @@ void KeyboardKeeper::shown(QObject *window)
             m_desk.activate(window);
     });
     m_later(secondRequest, window, [this, window] {
-        if (m_desk.isShowing(window) && !m_desk.launcherHasKeyboard())
+        if (m_desk.isShowing(window) && !m_desk.launcherHasKeyboard() && !m_desk.anotherProgramHasKeyboard())
             m_desk.activate(window);
     });
 }

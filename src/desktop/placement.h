@@ -40,6 +40,7 @@ private:
     bool isShowing(QObject *window) const override;
     void activate(QObject *window) override;
     bool launcherHasKeyboard() const override;
+    bool anotherProgramHasKeyboard() const override; // asked of the system, in its half
     // The system's half: anything a window needs before it first shows to get the keyboard.
     void prepare(QWidget *window);
 

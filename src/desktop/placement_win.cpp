@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <windows.h>
+
 void Placement::prepare(QWidget *window)
 {
     // A tool window of its own, owned by no other, is one Wine shows as a normal window kept
@@ -20,4 +22,15 @@ void Placement::prepare(QWidget *window)
         m_owner->create(); // never shown
     }
     handle->setTransientParent(m_owner.get());
+}
+
+bool Placement::anotherProgramHasKeyboard() const
+{
+    // Where the keyboard is nowhere, the system (and Wine) names the desktop's window.
+    HWND front = GetForegroundWindow();
+    if (!front || front == GetDesktopWindow() || front == GetShellWindow())
+        return false;
+    DWORD process = 0;
+    GetWindowThreadProcessId(front, &process);
+    return process != GetCurrentProcessId();
 }

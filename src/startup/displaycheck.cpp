@@ -1,5 +1,9 @@
 #include "startup/displaycheck.h"
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#include "startup/sessionnotice.h"
+#endif
+
 #include <QFileInfo>
 #include <QLibrary>
 #include <QLibraryInfo>
@@ -8,6 +12,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +34,14 @@ QtMessageHandler s_previous = nullptr;
 // The toolkit may speak from its other threads too.
 std::mutex s_lock;
 QList<Held> *s_held = nullptr;
+
+// The toolkit's word on a platform plugin it tried before the one that started.
+bool aboutAPluginPassedOver(const Held &held)
+{
+    return held.category == "qt.qpa.plugin"
+        && (held.text.startsWith(QLatin1String("Could not find the Qt platform plugin"))
+            || held.text.startsWith(QLatin1String("Could not load the Qt platform plugin")));
+}
 
 // Where the toolkit opens a display it may fail on.
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
@@ -57,6 +70,19 @@ QString whyPluginWontLoad(const QString &said)
     return {};
 }
 
+// A Wayland session with no X server beside it (XWayland off, or not started): the toolkit here
+// speaks X alone, as the release's does.
+bool waylandWithoutX()
+{
+    return qEnvironmentVariableIsEmpty("DISPLAY")
+        && (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"));
+}
+constexpr char needsX[] = "the launcher needs X11, which Wayland desktops give through XWayland, and this session has none";
+constexpr char noticeSummary[] = "Zelk Orvalet cannot start";
+constexpr char noticeBody[] = "The launcher needs X11, which Wayland desktops give through XWayland, and this session has none.";
+// Long enough for a notification service the bus must start first.
+constexpr std::chrono::seconds noticeWait{3};
+
 void holdOrEnd(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     std::unique_lock<std::mutex> guard(s_lock);
@@ -78,7 +104,12 @@ void holdOrEnd(QtMsgType type, const QMessageLogContext &context, const QString 
             why = firstLine(held.text);
         }
     }
-    if (display) {
+    if (display && waylandWithoutX()) {
+        // Started from a file manager, the player sees no terminal: the desktop shows it too.
+        std::fprintf(stderr, "%sno display could be opened (DISPLAY=): %s\n", prefix, needsX);
+        std::fflush(stderr);
+        SessionNotice::show(noticeSummary, noticeBody, noticeWait);
+    } else if (display) {
         std::fprintf(stderr, "%sno display could be opened (DISPLAY=%s): %s\n", prefix,
                      qgetenv("DISPLAY").constData(), why.toLocal8Bit().constData());
     } else {
@@ -153,6 +184,10 @@ OpeningGuard::~OpeningGuard()
     qInstallMessageHandler(s_previous);
     const std::lock_guard<std::mutex> guard(s_lock);
     for (const Held &held : std::as_const(*s_held)) {
+        // A Wayland session has the toolkit try its Wayland plugin first, which the release
+        // lacks: the player's terminal gets the launcher's own lines, not that.
+        if (aboutAPluginPassedOver(held))
+            continue;
         const QMessageLogContext context(held.file.constData(), held.line, held.function.constData(),
                                          held.category.constData());
         qt_message_output(held.type, context, held.text);

@@ -57,10 +57,12 @@ public:
     bool isShowing(QObject *window) const override { return showing.contains(window); }
     void activate(QObject *window) override { activated.append(window->objectName()); }
     bool launcherHasKeyboard() const override { return hasKeyboard; }
+    bool anotherProgramHasKeyboard() const override { return elsewhere; }
 
     QSet<QObject *> showing;
     QStringList activated;
     bool hasKeyboard = false;
+    bool elsewhere = false;
 };
 } // namespace
 
@@ -112,27 +114,32 @@ private slots:
     void theSecondRequest_data()
     {
         QTest::addColumn<bool>("launcherHasKeyboard");
+        QTest::addColumn<bool>("anotherProgramHasKeyboard");
         QTest::addColumn<bool>("windowStillShowing");
         QTest::addColumn<bool>("windowStillThere");
         QTest::addColumn<QStringList>("asked");
         QTest::newRow("no window of the launcher has the keyboard by then: asked once more")
-            << false << true << true << QStringList{"prompt", "prompt"};
+            << false << false << true << true << QStringList{"prompt", "prompt"};
         QTest::newRow("one of the launcher's windows has it by then: not asked again")
-            << true << true << true << QStringList{"prompt"};
+            << true << false << true << true << QStringList{"prompt"};
+        QTest::newRow("the player has gone to another program meanwhile: not asked again")
+            << false << true << true << true << QStringList{"prompt"};
         QTest::newRow("the window was hidden meanwhile: not asked again")
-            << false << false << true << QStringList{"prompt"};
+            << false << false << false << true << QStringList{"prompt"};
         QTest::newRow("the window is gone meanwhile: not asked again")
-            << false << false << false << QStringList{"prompt"};
+            << false << false << false << false << QStringList{"prompt"};
     }
     void theSecondRequest()
     {
         QFETCH(bool, launcherHasKeyboard);
+        QFETCH(bool, anotherProgramHasKeyboard);
         QFETCH(bool, windowStillShowing);
         QFETCH(bool, windowStillThere);
         QFETCH(QStringList, asked);
         keeper->shown(prompt.get());
         clock->advance(std::chrono::milliseconds(0));
         desk->hasKeyboard = launcherHasKeyboard;
+        desk->elsewhere = anotherProgramHasKeyboard;
         if (!windowStillShowing)
             desk->showing.remove(prompt.get());
         if (!windowStillThere)

@@ -1,5 +1,6 @@
 // The real launcher in a real X display, clicked from outside, starting stand-in programs
 // that note when they were started.
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -41,7 +42,64 @@ bool running(qint64 pid)
 {
     return ::kill(pid_t(pid), 0) == 0;
 }
+
+// A session bus of the test's own, with nothing on it that the bus could start.
+class SessionBus
+{
+public:
+    // Listening at `listen` (a D-Bus address), with its files in `folder`.
+    SessionBus(const QString &folder, const QString &listen)
+    {
+        QFile config(folder + QStringLiteral("/bus.conf"));
+        if (!config.open(QIODevice::WriteOnly))
+            return;
+        config.write(QStringLiteral(
+                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                         "<busconfig><type>session</type><listen>%1</listen><auth>EXTERNAL</auth>"
+                         "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                         "<allow own=\"*\"/></policy>"
+                         "</busconfig>\n")
+                         .arg(listen)
+                         .toUtf8());
+        config.close();
+        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
+                                                       QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(10000))
+            address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~SessionBus()
+    {
+        m_daemon.terminate();
+        if (!m_daemon.waitForFinished(5000)) {
+            m_daemon.kill();
+            m_daemon.waitForFinished();
+        }
+    }
+    QString address; // empty where it did not start
+
+private:
+    QProcess m_daemon;
+};
 } // namespace
+
+// The desktop's notification service, as far as the launcher uses it: what it was asked to show.
+class NotificationService : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    QStringList shown; // "application: summary / body (urgency)"
+
+public slots:
+    uint Notify(const QString &application, uint, const QString &, const QString &summary, const QString &body,
+                const QStringList &, const QVariantMap &hints, int)
+    {
+        shown << QStringLiteral("%1: %2 / %3 (%4)").arg(application, summary, body).arg(hints.value(QStringLiteral("urgency")).toInt());
+        return uint(shown.size());
+    }
+};
 
 class TestEndToEnd : public QObject
 {
@@ -576,6 +634,48 @@ private slots:
         endedAfterStarting(ntRoad);
     }
 
+    // The player clicks into another program while the prompt is new (no window manager, so
+    // the keyboard goes where the X server is told), the pointer then passing over the prompt:
+    // the keyboard stays there. (Without the pointer's events the launcher's requests carry an
+    // older time than the player's click, and the X server ignores them.)
+    void theKeyboardGivenToAnotherProgramStaysThere_data()
+    {
+        QTest::addColumn<bool>("openbox");
+        QTest::newRow("no window manager") << false;
+        QTest::newRow("openbox") << true;
+    }
+    void theKeyboardGivenToAnotherProgramStaysThere()
+    {
+        QFETCH(bool, openbox);
+        if (openbox)
+            startOpenbox();
+        QProcess other;
+        other.setProcessEnvironment(m_env);
+        other.start(QStringLiteral("xlogo"), {});
+        QVERIFY2(other.waitForStarted(), "xlogo (package x11-apps)");
+        const QString logo = m_x.window(QStringLiteral("^xlogo$"));
+        QVERIFY(!logo.isEmpty());
+        const QString prompt = launchAtPrompt(familyNt);
+        QVERIFY(!prompt.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(m_x.xdotool({QStringLiteral("getwindowfocus")}), prompt, 5000);
+        QElapsedTimer since;
+        since.start();
+        m_x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), logo});
+        const qint64 movedAfter = since.elapsed();
+        for (int x : {20, 40, 60})
+            m_x.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), prompt, QString::number(x), QStringLiteral("20")});
+        constexpr qint64 secondRequestMs = 300; // the launcher asks once more after this
+        QTest::qWait(1000);
+        const QString focus = m_x.xdotool({QStringLiteral("getwindowfocus")});
+        if (movedAfter >= secondRequestMs)
+            qWarning("the keyboard moved only %lld ms after the prompt had it: too late to show the fault", movedAfter);
+        pressNo(prompt);
+        waitForEnd();
+        other.terminate();
+        other.waitForFinished();
+        QCOMPARE(focus, logo);
+    }
+
     void tabAndSpaceOnThePromptPressNo()
     {
         const QString prompt = launchAtPrompt(familyNt);
@@ -1009,6 +1109,107 @@ private slots:
                  qPrintable(said));
         QVERIFY2(said.contains(names), qPrintable(said));
         QVERIFY(starts().isEmpty());
+    }
+
+    // A Wayland desktop without XWayland: DISPLAY unset, WAYLAND_DISPLAY set. The launcher says
+    // why in its line and, where a notification service is on the session bus, on the desktop.
+    void inAWaylandSessionWithoutXItSaysSoOnTheDesktopToo_data()
+    {
+        QTest::addColumn<QString>("session"); // XDG_SESSION_TYPE; empty: unset
+        QTest::addColumn<QString>("bus"); // "service", "bus" (with no service on it), "none"; "runtime": a
+                                          // service, the bus at its usual place and not named
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("a Wayland session with a notification service: the line and the notice")
+            << QStringLiteral("wayland") << QStringLiteral("service") << true;
+        QTest::newRow("a Wayland desktop that names no session type: the same")
+            << QString() << QStringLiteral("service") << true;
+        QTest::newRow("a bus at its usual place in the runtime folder, not named: the notice")
+            << QStringLiteral("wayland") << QStringLiteral("runtime") << true;
+        QTest::newRow("a session bus without a notification service: the line alone, at once")
+            << QStringLiteral("wayland") << QStringLiteral("bus") << false;
+        QTest::newRow("no session bus: the line alone")
+            << QStringLiteral("wayland") << QStringLiteral("none") << false;
+    }
+    void inAWaylandSessionWithoutXItSaysSoOnTheDesktopToo()
+    {
+        QFETCH(QString, session);
+        QFETCH(QString, bus);
+        QFETCH(bool, shown);
+        const QString runtime = m_scratch->filePath(QStringLiteral("runtime"));
+        QVERIFY(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        std::optional<SessionBus> sessionBus;
+        NotificationService service;
+        const QString connection = QStringLiteral("notifications");
+        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        m_env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        if (bus != QLatin1String("none")) {
+            const bool usual = bus == QLatin1String("runtime");
+            sessionBus.emplace(runtime, usual ? QStringLiteral("unix:path=") + runtime + QStringLiteral("/bus")
+                                              : QStringLiteral("unix:dir=") + runtime);
+            QVERIFY2(!sessionBus->address.isEmpty(), "no session bus (package dbus)");
+            if (!usual)
+                m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBus->address);
+        }
+        if (bus == QLatin1String("service") || bus == QLatin1String("runtime")) {
+            QDBusConnection on = QDBusConnection::connectToBus(sessionBus->address, connection);
+            QVERIFY(on.isConnected());
+            QVERIFY(on.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service, QDBusConnection::ExportAllSlots));
+            QVERIFY(on.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        }
+        if (session.isEmpty())
+            m_env.remove(QStringLiteral("XDG_SESSION_TYPE"));
+        else
+            m_env.insert(QStringLiteral("XDG_SESSION_TYPE"), session);
+        m_env.remove(QStringLiteral("DISPLAY"));
+        m_env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+        store("Win 2000/NT/XP\r\n");
+        QProcess launcher;
+        launcher.setProcessEnvironment(m_env);
+        QElapsedTimer took;
+        took.start();
+        launcher.start(m_game + QStringLiteral("/zelk-orvalet"), {});
+        QVERIFY(launcher.waitForStarted());
+        // Turning the event loop, which brings the service its calls.
+        QTRY_VERIFY_WITH_TIMEOUT(launcher.state() == QProcess::NotRunning, 15000);
+        const qint64 tookMs = took.elapsed();
+        QDBusConnection::disconnectFromBus(connection);
+        QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(launcher.exitCode(), 1);
+        QCOMPARE(QString::fromLocal8Bit(launcher.readAllStandardError()),
+                 QStringLiteral("zelk-orvalet: no display could be opened (DISPLAY=): the launcher needs X11, which Wayland "
+                                "desktops give through XWayland, and this session has none\n"));
+        QCOMPARE(service.shown, shown ? QStringList{QStringLiteral(
+                                            "Zelk Orvalet: Zelk Orvalet cannot start / The launcher needs X11, which Wayland "
+                                            "desktops give through XWayland, and this session has none. (2)")}
+                                      : QStringList());
+        // A bus that answers at once is not waited on.
+        if (bus == QLatin1String("bus"))
+            QVERIFY2(tookMs < 2500, qPrintable(QStringLiteral("%1 ms").arg(tookMs)));
+        QVERIFY(starts().isEmpty());
+    }
+
+    // The common Wayland desktop, with XWayland: the toolkit tries its Wayland plugin first, which
+    // the launcher's toolkit may lack, then shows on X. Nothing but the launcher's own lines.
+    void inAWaylandSessionWithXWaylandTheTerminalGetsNoLineOfTheToolkits()
+    {
+        const QString runtime = m_scratch->filePath(QStringLiteral("runtime"));
+        QVERIFY(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        m_env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        m_env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0")); // no compositor there
+        store("Win 2000/NT/XP\r\n");
+        QProcess launcher;
+        launcher.setProcessEnvironment(m_env);
+        launcher.start(m_game + QStringLiteral("/zelk-orvalet"), {});
+        QVERIFY(launcher.waitForStarted());
+        const QString prompt = promptWindow(familyNt);
+        QVERIFY(!prompt.isEmpty());
+        pressNo(prompt);
+        QVERIFY(launcher.waitForFinished(15000));
+        QCOMPARE(launcher.exitCode(), 0);
+        QCOMPARE(QString::fromLocal8Bit(launcher.readAllStandardError()), QString());
     }
 
     // The font files of the system that process `pid` has open, by their real paths.
