@@ -26,6 +26,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,7 +55,9 @@ QIcon programIcon()
 //  0. The launcher's own arguments, before the display check: --help and a folder that is
 //     none are answered at a text console too. (On Windows the launcher takes none.)
 //  1. The display check, before the toolkit: without a display the toolkit aborts.
-//  2. The inherited signal dispositions reset, before any program is started.
+//  2. The inherited signal dispositions reset, before any program is started, and the
+//     terminal's signals caught from here on: one that comes before "Yes" ends the launcher
+//     through its normal end once the event loop runs, none that comes after it does.
 //  3. The launcher-only variables, set before any other thread runs (the toolkit's own),
 //     since setenv may move the environment under another thread's getenv. The process keeps
 //     them and the programs it starts get the player's environment; on Windows, whose
@@ -73,7 +76,8 @@ QIcon programIcon()
 //  6. The folder claimed, after it is entered (the claim is keyed by it) and before any
 //     window: a second launcher ends here with nothing shown.
 //  7. The windows, which read the settings.
-//  8. At the end, the claim let go before _Exit, which runs no destructor.
+//  8. At the end, the claim let go before _Exit, which runs no destructor; ended by a signal,
+//     the launcher ends by that signal, as its parent expects.
 int main(int argc, char *argv[])
 {
     // 0.
@@ -167,6 +171,14 @@ int main(int argc, char *argv[])
         ended = true;
         QCoreApplication::exit(code);
     });
+    int endedBy = 0;
+    EndingSignals endings;
+    QObject::connect(&endings, &EndingSignals::arrived, [&](int signal) {
+        if (platform.isLaunching() || platform.hasEnded())
+            return;
+        endedBy = signal;
+        platform.end(128 + signal);
+    });
     if (noFolder) {
         // Never a guess at the folder: nothing is read, written or started.
         platform.reportError(*noFolder);
@@ -182,5 +194,9 @@ int main(int argc, char *argv[])
     if (oneLauncher)
         oneLauncher->release();
     std::fflush(nullptr);
+    if (endedBy != 0) {
+        std::signal(endedBy, SIG_DFL);
+        std::raise(endedBy);
+    }
     std::_Exit(status);
 }

@@ -67,6 +67,25 @@ private:
         const qsizetype up = stack.indexOf(upper.toULongLong()), low = stack.indexOf(lower.toULongLong());
         return up >= 0 && low >= 0 && up < low;
     }
+    // A runtime folder of the launcher's own, as a desktop session or a sandbox gives one, where
+    // what the launcher leaves behind can be seen.
+    QString privateRuntimeFolder(const QString &name)
+    {
+        const QString folder = m_scratch->filePath(name);
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return folder;
+    }
+    static QStringList entriesOf(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    // The launcher in the game folder with the terminal's signals at their defaults, as a
+    // shell starts it, whatever this test inherited.
+    static QStringList asAShellStartsIt(const QString &launcher)
+    {
+        return {QStringLiteral("--default-signal=HUP,INT,TERM,PIPE"), launcher};
+    }
     // Runs a launcher that is expected to end by itself, and gives its exit status.
     // `wrapper` runs the program, e.g. in a namespace of its own.
     int runToEnd(const QString &program, QStringList wrapper = {}, const QStringList &args = {})
@@ -368,6 +387,68 @@ private slots:
         QTRY_COMPARE(programsStarted(), QStringList{QStringLiteral("DATA_2.zlk")});
         m_x.keys(prompt, keysAfter);
         endedAfterStarting(ntRoad);
+    }
+
+    void aSignalBeforeYesEndsTheLauncherAndLeavesNothing_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("firstRun"); // the signal comes while the welcome message is up
+        QTest::newRow("SIGHUP at the prompt (its terminal closed)") << int(SIGHUP) << false;
+        QTest::newRow("SIGINT at the prompt (Ctrl+C)") << int(SIGINT) << false;
+        QTest::newRow("SIGTERM at the prompt") << int(SIGTERM) << false;
+        QTest::newRow("SIGTERM while the first run's welcome message is up") << int(SIGTERM) << true;
+    }
+    void aSignalBeforeYesEndsTheLauncherAndLeavesNothing()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, firstRun);
+        const QString runtime = privateRuntimeFolder(QStringLiteral("runtime"));
+        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        if (!firstRun)
+            store("Win 2000/NT/XP\r\n");
+        launch(QStringLiteral("env"), asAShellStartsIt(m_game + QStringLiteral("/zelk-orvalet")));
+        const QString window = firstRun ? m_x.window(QStringLiteral("^Orvalet V0\\.2\\.0$")) : promptWindow(familyNt);
+        QVERIFY(!window.isEmpty());
+        QVERIFY(!entriesOf(runtime).isEmpty()); // its socket, for a second start to reach it
+
+        QCOMPARE(::kill(pid_t(m_launcher->processId()), signal), 0);
+        waitForEnd();
+        // Ended by that signal, as a parent expects of a program a signal ended.
+        QCOMPARE(m_launcher->exitStatus(), QProcess::CrashExit);
+        QCOMPARE(m_launcher->exitCode(), signal);
+        QVERIFY(starts().isEmpty());
+        QCOMPARE(entriesOf(runtime), QStringList());
+        QCOMPARE(settings(), firstRun ? QByteArray("<missing>") : QByteArray("Win 2000/NT/XP\r\n"));
+    }
+
+    void onceYesIsPressedNoSignalCutsTheLaunchShort_data()
+    {
+        QTest::addColumn<int>("signal"); // 0: the terminal it runs on is closed
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGPIPE") << int(SIGPIPE);
+        QTest::newRow("the terminal it was started on closed") << 0;
+    }
+    void onceYesIsPressedNoSignalCutsTheLaunchShort()
+    {
+        QFETCH(int, signal);
+        store("Win 2000/NT/XP\r\n");
+        const QStringList command = asAShellStartsIt(m_game + QStringLiteral("/zelk-orvalet"));
+        if (signal == 0)
+            launch(QStringLiteral(ON_A_TERMINAL), QStringList{QStringLiteral("env")} + command);
+        else
+            launch(QStringLiteral("env"), command);
+        const QString prompt = promptWindow(familyNt);
+        QVERIFY(!prompt.isEmpty());
+        pressYes(prompt);
+        QTRY_COMPARE(programsStarted(), QStringList{QStringLiteral("DATA_2.zlk")});
+        if (signal == 0)
+            m_launcher->write("close\n");
+        else
+            QCOMPARE(::kill(pid_t(m_launcher->processId()), signal), 0);
+        endedAfterStarting(ntRoad);
+        QCOMPARE(m_launcher->exitStatus(), QProcess::NormalExit);
     }
 
     void theProgramsGetThePlayersEnvironmentBack_data()
