@@ -74,7 +74,8 @@ QIcon programIcon()
 //  5. The launcher's folder, or the game folder named, entered before anything reads or writes
 //     a path: every path is relative to it.
 //  6. The folder claimed, after it is entered (the claim is keyed by it) and before any
-//     window: a second launcher ends here with nothing shown.
+//     window: a second launcher ends here with nothing shown, or with a box alone where the
+//     first cannot be brought forward.
 //  7. The windows, which read the settings.
 //  8. At the end, the claim let go before _Exit, which runs no destructor; ended by a signal,
 //     the launcher ends by that signal, as its parent expects.
@@ -134,6 +135,7 @@ int main(int argc, char *argv[])
     QString folder;
     std::optional<PlatformError> noFolder;
     std::optional<OneLauncherPerFolder> oneLauncher;
+    bool heldElsewhere = false;
     try {
         // 5.
 #ifndef Q_OS_WIN
@@ -147,8 +149,15 @@ int main(int argc, char *argv[])
 #else
         oneLauncher.emplace(ApplicationFolder::identity(), FrontWindows::comeForward);
 #endif
-        if (!oneLauncher->claim())
+        switch (oneLauncher->claim()) {
+        case OneLauncherPerFolder::Claim::Held:
+            break;
+        case OneLauncherPerFolder::Claim::AskedForward:
             std::_Exit(0);
+        case OneLauncherPerFolder::Claim::HeldUnreached:
+            heldElsewhere = true;
+            break;
+        }
     } catch (const PlatformError &error) {
         noFolder = error;
     }
@@ -182,6 +191,11 @@ int main(int argc, char *argv[])
     if (noFolder) {
         // Never a guess at the folder: nothing is read, written or started.
         platform.reportError(*noFolder);
+    } else if (heldElsewhere) {
+        platform.guard([&] {
+            platform.message(MessageBoxes::Icon::Information, platform.info().title, OneLauncherPerFolder::heldElsewhere);
+        });
+        platform.end(0);
     } else {
         // Lives to the end: _Exit below runs no destructor.
         auto *launcher = new Launcher(platform, windows);

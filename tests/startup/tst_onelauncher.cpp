@@ -1,11 +1,15 @@
-// One launcher per game folder: what a second start does when the first cannot answer at once.
+// One launcher per game folder: what a second start does when the first cannot answer at once,
+// is ending, or listens where the second cannot reach it.
 #include "startup/onelauncher.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -45,19 +49,51 @@ class TestOneLauncher : public QObject
 
 private:
     std::optional<QTemporaryDir> m_runtime;
+    std::optional<QTemporaryDir> m_game;
+    QString m_startFolder;
     std::optional<OneLauncherPerFolder> m_holder;
     QByteArray m_socket;
 
+    // A private runtime folder of its own, as the player's desktop or a sandbox gives one.
+    static bool privateRuntime(QTemporaryDir &folder)
+    {
+        return folder.isValid()
+               && QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // A second launcher's claim in the same game folder, in a thread of its own, so that a
+    // start that hangs fails the test; `whileWaiting` runs meanwhile on the test's thread.
+    OneLauncherPerFolder::Claim secondClaim(const std::function<void()> &whileWaiting = {})
+    {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        auto claim = std::make_shared<std::atomic<OneLauncherPerFolder::Claim>>(OneLauncherPerFolder::Claim::Held);
+        QThread *thread = QThread::create([done, claim] {
+            OneLauncherPerFolder second("game", [] {});
+            *claim = second.claim();
+            *done = true;
+        });
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
+        if (whileWaiting)
+            whileWaiting();
+        if (!QTest::qWaitFor([&] { return bool(*done); }, 10000))
+            qFatal("the second start hung");
+        return *claim;
+    }
+
 private slots:
-    // Each test starts with a private runtime folder in which a first launcher holds the folder
-    // "game"; its socket is taken over by the test, which answers for it.
+    // Each test starts in a game folder of its own, with a private runtime folder in which a
+    // first launcher holds the folder "game"; its socket is taken over by the test, which
+    // answers for it.
     void init()
     {
         m_runtime.emplace();
-        QVERIFY(QFile::setPermissions(m_runtime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(privateRuntime(*m_runtime));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+        m_game.emplace();
+        m_startFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_game->path()));
         m_holder.emplace("game", [] {});
-        QVERIFY(m_holder->claim());
+        QCOMPARE(m_holder->claim(), OneLauncherPerFolder::Claim::Held);
         const QStringList sockets = QDir(m_runtime->path()).entryList({QStringLiteral("*.sock")}, QDir::System);
         QCOMPARE(sockets.size(), 1);
         m_socket = QFile::encodeName(m_runtime->filePath(sockets.first()));
@@ -65,6 +101,8 @@ private slots:
     void cleanup()
     {
         m_holder.reset();
+        QDir::setCurrent(m_startFolder);
+        m_game.reset();
         m_runtime.reset();
     }
 
@@ -113,15 +151,7 @@ private slots:
             });
         }
 
-        // The second start, in a thread of its own, so that a start that hangs fails the test.
-        std::atomic<bool> done{false}, claimed{true};
-        std::thread([&done, &claimed] {
-            OneLauncherPerFolder second("game", [] {});
-            claimed = second.claim();
-            done = true;
-        }).detach();
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
-        QVERIFY(!claimed);
+        QCOMPARE(secondClaim(), OneLauncherPerFolder::Claim::AskedForward);
         if (late.joinable()) {
             late.join();
             QVERIFY2(asked, "the first launcher was never asked to come forward");
@@ -134,9 +164,31 @@ private slots:
     void aFolderThatCannotBeToldApartIsNeverLockedOut()
     {
         OneLauncherPerFolder unknown{QByteArray(), [] {}};
-        QVERIFY(unknown.claim());
+        QCOMPARE(unknown.claim(), OneLauncherPerFolder::Claim::Held);
         OneLauncherPerFolder another{QByteArray(), [] {}};
-        QVERIFY(another.claim());
+        QCOMPARE(another.claim(), OneLauncherPerFolder::Claim::Held);
+    }
+
+    // The first launcher has taken its socket away and lets go of the folder a moment later,
+    // as a launcher at its end does, just after the second found the folder held.
+    void aSecondStartAsTheFirstEndsTakesTheFolder()
+    {
+        QCOMPARE(::unlink(m_socket.constData()), 0);
+        const OneLauncherPerFolder::Claim second = secondClaim([this] {
+            QTest::qWait(300);
+            m_holder.reset();
+        });
+        QCOMPARE(second, OneLauncherPerFolder::Claim::Held);
+    }
+
+    void aSecondStartWithAnotherRuntimeFolderLeavesTheFolderToTheFirst()
+    {
+        QTemporaryDir sandbox;
+        QVERIFY(privateRuntime(sandbox));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(sandbox.path()));
+        QCOMPARE(secondClaim(), OneLauncherPerFolder::Claim::HeldUnreached);
+        // It never listened there: a third start in the sandbox meets the folder held, too.
+        QVERIFY(QDir(sandbox.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
     }
 };
 

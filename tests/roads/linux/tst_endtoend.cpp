@@ -944,6 +944,87 @@ private slots:
         QCOMPARE(m_launcher->exitCode(), 0);
     }
 
+    // The first holds the folder and its socket in a runtime folder the second does not see.
+    void aSecondStartThatCannotReachTheFirstSaysItRuns_data()
+    {
+        QTest::addColumn<bool>("mountNamespace");
+        QTest::newRow("a second start with a runtime folder of its own") << false;
+        QTest::newRow("a second start in a mount namespace of its own, the game folder bound in") << true;
+    }
+    void aSecondStartThatCannotReachTheFirstSaysItRuns()
+    {
+        QFETCH(bool, mountNamespace);
+        QString secondFolder = m_game;
+        QStringList wrapper;
+        if (mountNamespace) {
+            if (::geteuid() != 0)
+                QSKIP("needs root for a private mount namespace");
+            secondFolder = m_scratch->filePath(QStringLiteral("bound in"));
+            QVERIFY(QDir().mkpath(secondFolder));
+            wrapper = QStringList{QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                  QStringLiteral("mount --bind \"$0\" \"$1\" && exec \"$2\""), m_game, secondFolder};
+            if (QProcess::execute(QStringLiteral("unshare"), QStringList(wrapper) << QStringLiteral("/bin/true")) != 0)
+                QSKIP("no private mount namespace here (unshare -m and a bind mount need CAP_SYS_ADMIN)");
+        }
+        const QString prompt = launchAtPrompt(familyNt, true);
+        QVERIFY(!prompt.isEmpty());
+
+        const QString sandbox = privateRuntimeFolder(QStringLiteral("sandbox"));
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), sandbox);
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        wrapper << secondFolder + QStringLiteral("/zelk-orvalet");
+        if (mountNamespace)
+            second.start(QStringLiteral("unshare"), wrapper);
+        else
+            second.start(wrapper.takeLast(), {});
+        const QString box = m_x.window(QStringLiteral("^Zelk Orvalet$"));
+        QVERIFY(!box.isEmpty());
+        QCOMPARE(visibleWindows(promptPattern()).size(), 1);
+        m_x.dismiss(box);
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(entriesOf(sandbox), QStringList());
+
+        pressYes(prompt);
+        endedAfterStarting(ntRoad);
+    }
+
+    // The second's lock attempt held back (strace's fault injection) while the first ends: it
+    // found the folder held, and the first is gone by the time it asks.
+    void aSecondStartAsTheFirstEndsShowsItsOwnPrompt()
+    {
+        const QString prompt = launchAtPrompt(familyNt, true);
+        QVERIFY(!prompt.isEmpty());
+        const QString log = m_scratch->filePath(QStringLiteral("strace.log"));
+        QProcess second;
+        second.setProcessEnvironment(m_env);
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log,
+                                                QStringLiteral("-e"), QStringLiteral("trace=flock"),
+                                                QStringLiteral("-e"), QStringLiteral("inject=flock:delay_exit=3000000:when=1"),
+                                                m_game + QStringLiteral("/zelk-orvalet")});
+        QVERIFY2(second.waitForStarted(), "strace (package strace)");
+        const auto traced = [&log] {
+            QFile f(log);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(traced().contains("flock("), "the second start never tried the lock", 15000);
+        QVERIFY2(traced().contains("EAGAIN"), traced().constData()); // it found the folder held
+
+        pressNo(prompt);
+        waitForEnd();
+        const QString own = promptWindow(familyNt);
+        QVERIFY2(!own.isEmpty(), "the second start showed no prompt");
+        pressNo(own);
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(starts().isEmpty());
+    }
+
     void launchersInTwoFoldersRunSideBySide()
     {
         store("Win 2000/NT/XP\r\n");
