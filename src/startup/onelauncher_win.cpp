@@ -87,7 +87,7 @@ bool lockAcrossBuilds(void **held)
     if (length == 0)
         return true;
     // For reading: a program's running image takes no writer. Wine then holds a read lock on the
-    // Unix file, which a writer's lock of the Linux build keeps out, and which keeps out one.
+    // Unix file, which the Linux build's write lock and this one never both hold.
     HANDLE file = CreateFileW(own.data(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
