@@ -72,6 +72,7 @@ win_test(gui/tst_helpdialog)
 win_test(desktop/tst_keyboardkeeper)
 win_test(gui/tst_appearance)
 win_test(launch/programs/tst_createprocess CORE)
+win_test(startup/tst_onelauncher CORE)
 # Of the platform tests, those that are not about POSIX starts (tst_createprocess has the Windows ones).
 win_test(platform/tst_platform CORE FUNCTIONS aStepTimerNeverEndsItsIntervalEarly aFailureNoHandlerTrapsEndsInTheDefaultReport)
 foreach(target tst_createprocess tst_platform)

@@ -1,5 +1,6 @@
 // One launcher per game folder: what a second start does when the first cannot answer at once,
-// is ending, or listens where the second cannot reach it.
+// is ending, or listens where the second cannot reach it; on Windows, when the lock file names
+// a process that is not the holder.
 #include "startup/onelauncher.h"
 
 #include <QDir>
@@ -12,7 +13,13 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 
+#ifdef Q_OS_WIN
+#include <QCryptographicHash>
+
+#include <windows.h>
+#else
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
@@ -42,18 +49,32 @@ int listenAt(const QByteArray &path)
     return listener;
 }
 } // namespace
+#endif
+
+Q_DECLARE_METATYPE(OneLauncherPerFolder::Claim)
 
 class TestOneLauncher : public QObject
 {
     Q_OBJECT
 
 private:
+#ifndef Q_OS_WIN
     std::optional<QTemporaryDir> m_runtime;
     std::optional<QTemporaryDir> m_game;
     QString m_startFolder;
     std::optional<OneLauncherPerFolder> m_holder;
     QByteArray m_socket;
+#endif
 
+#ifdef Q_OS_WIN
+    // Where the launchers of the folder "game" meet.
+    static QString lockFile()
+    {
+        return QDir::tempPath() + QStringLiteral("/orvalet-")
+               + QString::fromLatin1(QCryptographicHash::hash("game", QCryptographicHash::Sha1).toHex().left(24))
+               + QStringLiteral(".lock");
+    }
+#endif
     // A private runtime folder of its own, as the player's desktop or a sandbox gives one.
     static bool privateRuntime(QTemporaryDir &folder)
     {
@@ -67,7 +88,11 @@ private:
         auto done = std::make_shared<std::atomic<bool>>(false);
         auto claim = std::make_shared<std::atomic<OneLauncherPerFolder::Claim>>(OneLauncherPerFolder::Claim::Held);
         QThread *thread = QThread::create([done, claim] {
+#ifdef Q_OS_WIN
+            OneLauncherPerFolder second("game");
+#else
             OneLauncherPerFolder second("game", [] {});
+#endif
             *claim = second.claim();
             *done = true;
         });
@@ -81,6 +106,60 @@ private:
     }
 
 private slots:
+#ifdef Q_OS_WIN
+    // Each test starts with no lock file for the folder "game" in the temporary folder; the
+    // test plays its holder, with the file open for writing as a holder has it.
+    void init()
+    {
+        QVERIFY(!QFile::exists(lockFile()) || QFile::remove(lockFile()));
+    }
+    void cleanup() { QFile::remove(lockFile()); }
+
+    // The system gives a gone process's id to later ones: here the test's own, which started
+    // at another time than the file says.
+    void aLockFileNamingAnotherProcessIsNeverTrusted_data()
+    {
+        QTest::addColumn<bool>("sameStart"); // the process named started when the file says
+        QTest::addColumn<int>("holdsForMs"); // -1: the holder never lets go
+        QTest::addColumn<OneLauncherPerFolder::Claim>("expected");
+        using Claim = OneLauncherPerFolder::Claim;
+        QTest::newRow("a running holder is asked forward") << true << -1 << Claim::AskedForward;
+        QTest::newRow("an id given again, its holder letting go: the folder is taken") << false << 300 << Claim::Held;
+        QTest::newRow("an id given again, its holder never letting go: the player is told") << false << -1
+                                                                                              << Claim::HeldUnreached;
+    }
+    void aLockFileNamingAnotherProcessIsNeverTrusted()
+    {
+        QFETCH(bool, sameStart);
+        QFETCH(int, holdsForMs);
+        QFETCH(OneLauncherPerFolder::Claim, expected);
+        struct
+        {
+            DWORD pid;
+            FILETIME started;
+        } named = {GetCurrentProcessId(), {}};
+        FILETIME exited, kernel, user;
+        QVERIFY(GetProcessTimes(GetCurrentProcess(), &named.started, &exited, &kernel, &user));
+        if (!sameStart)
+            named.started.dwLowDateTime ^= 1;
+        const std::wstring path = QDir::toNativeSeparators(lockFile()).toStdWString();
+        HANDLE holder = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        QVERIFY(holder != INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        QVERIFY(WriteFile(holder, &named, sizeof named, &written, nullptr) && written == sizeof named);
+
+        const OneLauncherPerFolder::Claim second = secondClaim([&] {
+            if (holdsForMs >= 0) {
+                QTest::qWait(holdsForMs);
+                CloseHandle(std::exchange(holder, INVALID_HANDLE_VALUE));
+            }
+        });
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
+        QCOMPARE(second, expected);
+    }
+#else
     // Each test starts in a game folder of its own, with a private runtime folder in which a
     // first launcher holds the folder "game"; its socket is taken over by the test, which
     // answers for it.
@@ -161,13 +240,6 @@ private slots:
         ::close(listener);
     }
 
-    void aFolderThatCannotBeToldApartIsNeverLockedOut()
-    {
-        OneLauncherPerFolder unknown{QByteArray(), [] {}};
-        QCOMPARE(unknown.claim(), OneLauncherPerFolder::Claim::Held);
-        OneLauncherPerFolder another{QByteArray(), [] {}};
-        QCOMPARE(another.claim(), OneLauncherPerFolder::Claim::Held);
-    }
 
     // The first launcher has taken its socket away and lets go of the folder a moment later,
     // as a launcher at its end does, just after the second found the folder held.
@@ -189,6 +261,18 @@ private slots:
         QCOMPARE(secondClaim(), OneLauncherPerFolder::Claim::HeldUnreached);
         // It never listened there: a third start in the sandbox meets the folder held, too.
         QVERIFY(QDir(sandbox.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+    }
+#endif
+
+    void aFolderThatCannotBeToldApartIsNeverLockedOut()
+    {
+#ifdef Q_OS_WIN
+        OneLauncherPerFolder unknown{QByteArray()}, another{QByteArray()};
+#else
+        OneLauncherPerFolder unknown{QByteArray(), [] {}}, another{QByteArray(), [] {}};
+#endif
+        QCOMPARE(unknown.claim(), OneLauncherPerFolder::Claim::Held);
+        QCOMPARE(another.claim(), OneLauncherPerFolder::Claim::Held);
     }
 };
 
