@@ -142,7 +142,7 @@ OneLauncherPerFolder::Claim OneLauncherPerFolder::claim()
         }
         return read == sizeof holder && stillRuns(holder);
     });
-    if (taken && !lockAcrossBuilds(&m_acrossBuilds)) {
+    if ((taken || unlockable) && !lockAcrossBuilds(&m_acrossBuilds)) {
         release();
         return Claim::HeldUnreached;
     }
