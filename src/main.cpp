@@ -26,6 +26,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +57,9 @@ QIcon programIcon()
 //     option and a folder that is none (or holds no game) are answered at a text console too.
 //     (On Windows the launcher takes none.)
 //  1. The display check, before the toolkit: without a display the toolkit aborts.
-//  2. The inherited signal dispositions reset, before any program is started.
+//  2. The inherited signal dispositions reset, before any program is started, and the
+//     terminal's signals caught from here on: one that comes before "Yes" ends the launcher
+//     through its normal end once the event loop runs, none that comes after it does.
 //  3. The launcher-only variables, set before any other thread runs (the toolkit's own),
 //     since setenv may move the environment under another thread's getenv. The process keeps
 //     them and the programs it starts get the player's environment; on Windows, whose
@@ -73,9 +76,11 @@ QIcon programIcon()
 //  5. The launcher's folder, or the game folder named, entered before anything reads or writes
 //     a path: every path is relative to it.
 //  6. The folder claimed, after it is entered (the claim is keyed by it) and before any
-//     window: a second launcher ends here with nothing shown.
+//     window: a second launcher ends here with nothing shown, or with a box alone where the
+//     first cannot be brought forward.
 //  7. The windows, which read the settings.
-//  8. At the end, the claim let go before _Exit, which runs no destructor.
+//  8. At the end, the claim let go before _Exit, which runs no destructor; ended by a signal,
+//     the launcher ends by that signal, as its parent expects.
 int main(int argc, char *argv[])
 {
     // 0.
@@ -141,6 +146,7 @@ int main(int argc, char *argv[])
     QString folder;
     std::optional<PlatformError> noFolder;
     std::optional<OneLauncherPerFolder> oneLauncher;
+    bool heldElsewhere = false;
     try {
         // 5.
 #ifndef Q_OS_WIN
@@ -154,8 +160,15 @@ int main(int argc, char *argv[])
 #else
         oneLauncher.emplace(ApplicationFolder::identity(), FrontWindows::comeForward);
 #endif
-        if (!oneLauncher->claim())
+        switch (oneLauncher->claim()) {
+        case OneLauncherPerFolder::Claim::Held:
+            break;
+        case OneLauncherPerFolder::Claim::AskedForward:
             std::_Exit(0);
+        case OneLauncherPerFolder::Claim::HeldUnreached:
+            heldElsewhere = true;
+            break;
+        }
     } catch (const PlatformError &error) {
         noFolder = error;
     }
@@ -178,9 +191,22 @@ int main(int argc, char *argv[])
         ended = true;
         QCoreApplication::exit(code);
     });
+    int endedBy = 0;
+    EndingSignals endings;
+    QObject::connect(&endings, &EndingSignals::arrived, [&](int signal) {
+        if (platform.isLaunching() || platform.hasEnded())
+            return;
+        endedBy = signal;
+        platform.end(128 + signal);
+    });
     if (noFolder) {
         // Never a guess at the folder: nothing is read, written or started.
         platform.reportError(*noFolder);
+    } else if (heldElsewhere) {
+        platform.guard([&] {
+            platform.message(MessageBoxes::Icon::Information, platform.info().title, OneLauncherPerFolder::heldElsewhere);
+        });
+        platform.end(0);
     } else {
         // Lives to the end: _Exit below runs no destructor.
         auto *launcher = new Launcher(platform, windows);
@@ -193,5 +219,9 @@ int main(int argc, char *argv[])
     if (oneLauncher)
         oneLauncher->release();
     std::fflush(nullptr);
+    if (endedBy != 0) {
+        std::signal(endedBy, SIG_DFL);
+        std::raise(endedBy);
+    }
     std::_Exit(status);
 }

@@ -72,6 +72,7 @@ win_test(gui/tst_helpdialog)
 win_test(desktop/tst_keyboardkeeper)
 win_test(gui/tst_appearance)
 win_test(launch/programs/tst_createprocess CORE)
+win_test(startup/tst_onelauncher CORE)
 # Of the platform tests, those that are not about POSIX starts (tst_createprocess has the Windows ones).
 win_test(platform/tst_platform CORE FUNCTIONS aStepTimerNeverEndsItsIntervalEarly aFailureNoHandlerTrapsEndsInTheDefaultReport)
 foreach(target tst_createprocess tst_platform)
@@ -97,6 +98,14 @@ add_test(NAME win_endtoend
           "${ORVALET_MARKER32}" "${ORVALET_MARKER64}"
           "${CMAKE_OBJDUMP}" "${CMAKE_CURRENT_BINARY_DIR}/endtoend")
 set_tests_properties(win_endtoend PROPERTIES LABELS "wine;windows;x11" TIMEOUT 240)
+
+# The Linux launcher and the deployed orvalet.exe in one game folder, each started beside the
+# other: one launcher per folder across the two builds.
+add_test(NAME win_beside_the_linux_build
+  COMMAND "${host}" "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/roads/wine/two_builds_one_folder_test.sh"
+          "${host_build}/zelk-orvalet" "${ORVALET_DEPLOY_DIR}/orvalet.exe" "${host_build}/standin"
+          "${CMAKE_CURRENT_BINARY_DIR}/twobuilds")
+set_tests_properties(win_beside_the_linux_build PROPERTIES LABELS "wine;windows;x11" TIMEOUT 240)
 
 # The same pixels whatever fonts Wine finds on the system: the deployed orvalet.exe's windows
 # in prefixes of their own with this machine's fonts, DejaVu alone, Liberation 1 alone, none.

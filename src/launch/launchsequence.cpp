@@ -25,6 +25,7 @@ void LaunchSequence::begin(const QString &minimizer, const QString &loadingLine)
     if (m_begun)
         return;
     m_begun = true;
+    m_platform.beginLaunch();
     m_platform.guard([this, &minimizer, &loadingLine] {
         emit printed(loadingLine);
         // Neither starts unless both can: a minimizer left running alone keeps its global

@@ -42,6 +42,10 @@ public:
     // Every window goes at once and the event loop stops (`exit`); the caller returns right after.
     void end(int status);
     bool hasEnded() const { return m_ended; }
+    // "Yes" was pressed: from here on the launch runs to its end, and nothing from outside (a
+    // signal, a closed terminal) ends the launcher before it.
+    void beginLaunch() { m_launching = true; }
+    bool isLaunching() const { return m_launching; }
 
     // Runs a handler; a failure it does not trap itself, of whatever kind, ends in the default
     // error report.
@@ -56,4 +60,5 @@ private:
     Programs &m_programs;
     Exit m_exit;
     bool m_ended = false;
+    bool m_launching = false;
 };

@@ -126,6 +126,25 @@ private:
         const qsizetype up = stack.indexOf(upper.toULongLong()), low = stack.indexOf(lower.toULongLong());
         return up >= 0 && low >= 0 && up < low;
     }
+    // A runtime folder of the launcher's own, as a desktop session or a sandbox gives one, where
+    // what the launcher leaves behind can be seen.
+    QString privateRuntimeFolder(const QString &name)
+    {
+        const QString folder = m_scratch->filePath(name);
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return folder;
+    }
+    static QStringList entriesOf(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    // The launcher in the game folder with the terminal's signals at their defaults, as a
+    // shell starts it, whatever this test inherited.
+    static QStringList asAShellStartsIt(const QString &launcher)
+    {
+        return {QStringLiteral("--default-signal=HUP,INT,TERM,PIPE"), launcher};
+    }
     // Runs a launcher that is expected to end by itself, and gives its exit status.
     // `wrapper` runs the program, e.g. in a namespace of its own.
     int runToEnd(const QString &program, QStringList wrapper = {}, const QStringList &args = {})
@@ -439,6 +458,68 @@ private slots:
         QTRY_COMPARE(programsStarted(), QStringList{QStringLiteral("DATA_2.zlk")});
         m_x.keys(prompt, keysAfter);
         endedAfterStarting(ntRoad);
+    }
+
+    void aSignalBeforeYesEndsTheLauncherAndLeavesNothing_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("firstRun"); // the signal comes while the welcome message is up
+        QTest::newRow("SIGHUP at the prompt (its terminal closed)") << int(SIGHUP) << false;
+        QTest::newRow("SIGINT at the prompt (Ctrl+C)") << int(SIGINT) << false;
+        QTest::newRow("SIGTERM at the prompt") << int(SIGTERM) << false;
+        QTest::newRow("SIGTERM while the first run's welcome message is up") << int(SIGTERM) << true;
+    }
+    void aSignalBeforeYesEndsTheLauncherAndLeavesNothing()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, firstRun);
+        const QString runtime = privateRuntimeFolder(QStringLiteral("runtime"));
+        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        if (!firstRun)
+            store("Win 2000/NT/XP\r\n");
+        launch(QStringLiteral("env"), asAShellStartsIt(m_game + QStringLiteral("/zelk-orvalet")));
+        const QString window = firstRun ? m_x.window(QStringLiteral("^Orvalet V0\\.2\\.0$")) : promptWindow(familyNt);
+        QVERIFY(!window.isEmpty());
+        QVERIFY(!entriesOf(runtime).isEmpty()); // its socket, for a second start to reach it
+
+        QCOMPARE(::kill(pid_t(m_launcher->processId()), signal), 0);
+        waitForEnd();
+        // Ended by that signal, as a parent expects of a program a signal ended.
+        QCOMPARE(m_launcher->exitStatus(), QProcess::CrashExit);
+        QCOMPARE(m_launcher->exitCode(), signal);
+        QVERIFY(starts().isEmpty());
+        QCOMPARE(entriesOf(runtime), QStringList());
+        QCOMPARE(settings(), firstRun ? QByteArray("<missing>") : QByteArray("Win 2000/NT/XP\r\n"));
+    }
+
+    void onceYesIsPressedNoSignalCutsTheLaunchShort_data()
+    {
+        QTest::addColumn<int>("signal"); // 0: the terminal it runs on is closed
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGPIPE") << int(SIGPIPE);
+        QTest::newRow("the terminal it was started on closed") << 0;
+    }
+    void onceYesIsPressedNoSignalCutsTheLaunchShort()
+    {
+        QFETCH(int, signal);
+        store("Win 2000/NT/XP\r\n");
+        const QStringList command = asAShellStartsIt(m_game + QStringLiteral("/zelk-orvalet"));
+        if (signal == 0)
+            launch(QStringLiteral(ON_A_TERMINAL), QStringList{QStringLiteral("env")} + command);
+        else
+            launch(QStringLiteral("env"), command);
+        const QString prompt = promptWindow(familyNt);
+        QVERIFY(!prompt.isEmpty());
+        pressYes(prompt);
+        QTRY_COMPARE(programsStarted(), QStringList{QStringLiteral("DATA_2.zlk")});
+        if (signal == 0)
+            m_launcher->write("close\n");
+        else
+            QCOMPARE(::kill(pid_t(m_launcher->processId()), signal), 0);
+        endedAfterStarting(ntRoad);
+        QCOMPARE(m_launcher->exitStatus(), QProcess::NormalExit);
     }
 
     void theProgramsGetThePlayersEnvironmentBack_data()
@@ -1008,6 +1089,87 @@ private slots:
         pressNo(again);
         waitForEnd();
         QCOMPARE(m_launcher->exitCode(), 0);
+    }
+
+    // The first holds the folder and its socket in a runtime folder the second does not see.
+    void aSecondStartThatCannotReachTheFirstSaysItRuns_data()
+    {
+        QTest::addColumn<bool>("mountNamespace");
+        QTest::newRow("a second start with a runtime folder of its own") << false;
+        QTest::newRow("a second start in a mount namespace of its own, the game folder bound in") << true;
+    }
+    void aSecondStartThatCannotReachTheFirstSaysItRuns()
+    {
+        QFETCH(bool, mountNamespace);
+        QString secondFolder = m_game;
+        QStringList wrapper;
+        if (mountNamespace) {
+            if (::geteuid() != 0)
+                QSKIP("needs root for a private mount namespace");
+            secondFolder = m_scratch->filePath(QStringLiteral("bound in"));
+            QVERIFY(QDir().mkpath(secondFolder));
+            wrapper = QStringList{QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                  QStringLiteral("mount --bind \"$0\" \"$1\" && exec \"$2\""), m_game, secondFolder};
+            if (QProcess::execute(QStringLiteral("unshare"), QStringList(wrapper) << QStringLiteral("/bin/true")) != 0)
+                QSKIP("no private mount namespace here (unshare -m and a bind mount need CAP_SYS_ADMIN)");
+        }
+        const QString prompt = launchAtPrompt(familyNt, true);
+        QVERIFY(!prompt.isEmpty());
+
+        const QString sandbox = privateRuntimeFolder(QStringLiteral("sandbox"));
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), sandbox);
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        wrapper << secondFolder + QStringLiteral("/zelk-orvalet");
+        if (mountNamespace)
+            second.start(QStringLiteral("unshare"), wrapper);
+        else
+            second.start(wrapper.takeLast(), {});
+        const QString box = m_x.window(QStringLiteral("^Zelk Orvalet$"));
+        QVERIFY(!box.isEmpty());
+        QCOMPARE(visibleWindows(promptPattern()).size(), 1);
+        m_x.dismiss(box);
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(entriesOf(sandbox), QStringList());
+
+        pressYes(prompt);
+        endedAfterStarting(ntRoad);
+    }
+
+    // The second's lock attempt held back (strace's fault injection) while the first ends: it
+    // found the folder held, and the first is gone by the time it asks.
+    void aSecondStartAsTheFirstEndsShowsItsOwnPrompt()
+    {
+        const QString prompt = launchAtPrompt(familyNt, true);
+        QVERIFY(!prompt.isEmpty());
+        const QString log = m_scratch->filePath(QStringLiteral("strace.log"));
+        QProcess second;
+        second.setProcessEnvironment(m_env);
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log,
+                                                QStringLiteral("-e"), QStringLiteral("trace=flock"),
+                                                QStringLiteral("-e"), QStringLiteral("inject=flock:delay_exit=3000000:when=1"),
+                                                m_game + QStringLiteral("/zelk-orvalet")});
+        QVERIFY2(second.waitForStarted(), "strace (package strace)");
+        const auto traced = [&log] {
+            QFile f(log);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(traced().contains("flock("), "the second start never tried the lock", 15000);
+        QVERIFY2(traced().contains("EAGAIN"), traced().constData()); // it found the folder held
+
+        pressNo(prompt);
+        waitForEnd();
+        const QString own = promptWindow(familyNt);
+        QVERIFY2(!own.isEmpty(), "the second start showed no prompt");
+        pressNo(own);
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(starts().isEmpty());
     }
 
     void launchersInTwoFoldersRunSideBySide()
