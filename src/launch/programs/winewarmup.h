@@ -3,9 +3,10 @@
 // program of a session waits for Wine to bring it up (its server, the services it starts one
 // after another, the desktop), most of a second that a start into a running session does not
 // pay. An idle program every prefix has holds it: Wine's own cmd.exe, reading commands from a
-// pipe the launcher holds and never writes to. Closing the pipe ends it at once (it reads the
-// end of its input); whatever Wine started for the session then ends as Wine winds it down, or
-// stays for the programs that use it.
+// pipe the launcher holds. Its one command touches the desktop window (which starts Wine's
+// desktop, where a session does not start it by itself); then it waits for the next. Closing the
+// pipe ends it at once (it reads the end of its input); whatever Wine started for the session
+// then ends as Wine winds it down, or stays for the programs that use it.
 #include "launch/programs/winecommand.h"
 
 #include <QObject>

@@ -47,6 +47,12 @@ int WineWarmUp::begin(const Wine::Command &command)
     request.environment = &command.environment;
     pid_t pid = 0;
     const int error = null < 0 ? errno : spawnDetached(request, &pid);
+    // Written while the launcher still holds the reading end too, so that no SIGPIPE can come
+    // of it; a few bytes, which the pipe takes at once. rundll32 passes its arguments to a
+    // function that takes none, which Wine's rundll32 is made for.
+    static constexpr char desktop[] = "rundll32.exe user32.dll,GetDesktopWindow\r\n";
+    if (error == 0)
+        (void)!::write(pipe[1], desktop, sizeof desktop - 1);
     ::close(pipe[0]);
     if (null >= 0)
         ::close(null);
