@@ -60,7 +60,7 @@ void LaunchSequence::warmUp()
                 if (m_begun)
                     return;
                 m_setUpShown = true;
-                emit printed(Texts::settingUpWine);
+                settingUp();
             },
             [this] {
                 if (!m_begun && std::exchange(m_setUpShown, false))
