@@ -25,11 +25,11 @@ constexpr int setUpLimitMs = 10 * 60 * 1000;
 
 } // namespace Wine
 
+class WineWarmUp;
+
 // The starts through Wine under way, each watched from the event loop until its `wine start`
 // has returned. A first start in a prefix Wine would set up has Wine set it up first
 // (`wineboot`), under a limit of minutes past which the launcher stops waiting but never ends it.
-class WineWarmUp;
-
 class WineStarts final : public QObject
 {
     Q_OBJECT

@@ -89,6 +89,6 @@ void WineWarmUp::reap()
         return;
     m_pid = 0;
     m_ended->setEnabled(false);
-    // Wine that could not run it: the start that follows says why.
+    // Ended by itself (a Wine that could not run it): the start that follows says why.
     end();
 }
