@@ -7,7 +7,8 @@
  *   xprobe launch X Y CMD...   clicks X,Y in the first window;
  *                              "<click us> <window gone us> <exit us> <status>"
  *   xprobe help X Y CMD...     clicks X,Y in the first window; "<click->map ms> <click->drawn ms>"
- * Times in the launch mode are wall-clock microseconds, to set beside the stand-ins' stamps.
+ * Times in the launch mode are wall-clock microseconds, to set beside the stand-ins' stamps; the
+ * click comes XPROBE_READ_MS milliseconds after the map (300 by default), as a player reads.
  * With XPROBE_COLD=1 (root), the page cache is dropped just before the program starts, as after
  * a boot; what the probe itself has mapped (Xlib, xcb) stays. */
 #define _GNU_SOURCE
@@ -191,7 +192,11 @@ int main(int argc, char **argv)
         memory(pid, &rss, &dirty);
         printf("%.2f %.2f %ld %ld %ld\n", mapped - start, drawn - start, rss, dirty, disk_read(pid));
     } else if (strcmp(mode, "launch") == 0) {
-        usleep(300 * 1000); /* let it settle, as a player would */
+        const char *read = getenv("XPROBE_READ_MS");
+        usleep((useconds_t)(read ? atoi(read) : 300) * 1000); /* let it settle, as a player would */
+        /* Above a box another program put over it (Wine's, while it sets a prefix up). */
+        XRaiseWindow(d, w);
+        XSync(d, False);
         const double clicked = now_ms(CLOCK_REALTIME);
         click(d, w, x, y);
         /* What the player sees end: the window unmapped, or destroyed with the program. */

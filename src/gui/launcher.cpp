@@ -8,6 +8,11 @@
 #include "platform/platform.h"
 #include "setting/versionsetting.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
 Launcher::Launcher(Platform &platform, WindowRegistry &windows)
     : m_platform(platform), m_windows(windows), m_choice(platform.info().directory)
 {
@@ -34,5 +39,21 @@ void Launcher::followInHelpBoxes(const QString &version)
 
 void Launcher::start()
 {
+    // The first window the player sees, the prompt or on a first run the welcome box, is drawn
+    // before anything is brought up for the launch.
+    QCoreApplication::instance()->installEventFilter(this);
     m_platform.guard([this] { m_windows.window(WindowNames::prompt)->showAtStart(); });
+}
+
+bool Launcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        // Queued: the frame being painted reaches the screen first.
+        QTimer::singleShot(0, this, [this] {
+            if (m_windows.isLoaded(WindowNames::prompt))
+                m_platform.guard([this] { m_windows.window(WindowNames::prompt)->warmUp(); });
+        });
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -19,6 +19,9 @@ public:
     // Creates the prompt, runs its load step and shows it unless a first run took over.
     void start();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void followInHelpBoxes(const QString &version);
 

@@ -70,6 +70,11 @@ void LaunchPrompt::showAtStart()
         show();
 }
 
+void LaunchPrompt::warmUp()
+{
+    m_launch->warmUp();
+}
+
 void LaunchPrompt::showVersion(const QString &version, const QString &caption)
 {
     ui->Label1->setText(version); // the form's own view of it

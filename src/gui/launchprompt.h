@@ -23,6 +23,8 @@ public:
     void load();
     // The platform's first showing, which a first run has called off.
     void showAtStart();
+    // Brings up what the launch will wait for while the player reads (LaunchSequence::warmUp).
+    void warmUp();
 
     QStringList statusLines() const { return m_status; }
 

@@ -4,6 +4,8 @@
 #include "launch/steptimer.h"
 #include "launch/launchtexts.h"
 
+#include <utility>
+
 namespace {
 const QString game = QStringLiteral("/VEVEDA.exe");
 } // namespace
@@ -27,6 +29,10 @@ void LaunchSequence::begin(const QString &minimizer, const QString &loadingLine)
     m_begun = true;
     m_platform.beginLaunch();
     m_platform.guard([this, &minimizer, &loadingLine] {
+        // The launch's lines as without a warm-up: the set-up's line comes again under the
+        // loading line if the start still waits for it.
+        if (std::exchange(m_setUpShown, false))
+            emit cleared();
         emit printed(loadingLine);
         // Neither starts unless both can: a minimizer left running alone keeps its global
         // hotkeys after the launcher has gone.
@@ -41,6 +47,26 @@ void LaunchSequence::begin(const QString &minimizer, const QString &loadingLine)
         m_platform.start(
             minimizer, this, [this] { m_gameTimer->start(); },
             [this](const QString &reason, Programs::Fault fault) { fail(reason, fault); }, [this] { settingUp(); });
+    });
+}
+
+void LaunchSequence::warmUp()
+{
+    if (m_begun)
+        return;
+    m_platform.guard([this] {
+        m_platform.warmUp(
+            game, this,
+            [this] {
+                if (m_begun)
+                    return;
+                m_setUpShown = true;
+                settingUp();
+            },
+            [this] {
+                if (!m_begun && std::exchange(m_setUpShown, false))
+                    emit cleared();
+            });
     });
 }
 

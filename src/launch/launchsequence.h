@@ -24,6 +24,10 @@ public:
     // folder). Once begun, a launch runs to its end and a second begin() does nothing.
     void begin(const QString &minimizer, const QString &loadingLine);
     bool hasBegun() const { return m_begun; }
+    // Brings up, while the player reads the prompt, what the game's start will wait for (through
+    // Wine, its session in the prefix; a new prefix's set-up, whose line shows while it runs).
+    // Nothing once a launch has begun; a launch begun meanwhile waits for that set-up.
+    void warmUp();
 
 signals:
     // A status line to show, under the ones before it.
@@ -43,4 +47,5 @@ private:
     StepTimer *m_gameTimer;
     StepTimer *m_endTimer;
     bool m_begun = false;
+    bool m_setUpShown = false; // the set-up's line is shown, before any launch
 };

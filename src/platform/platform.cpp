@@ -54,6 +54,21 @@ void Platform::start(const QString &tail, QObject *context, std::function<void()
         });
 }
 
+void Platform::warmUp(const QString &tail, QObject *context, std::function<void()> settingUp,
+                      std::function<void()> setUpOver)
+{
+    if (m_ended)
+        return;
+    const QPointer<QObject> alive(context);
+    const auto guarded = [this, alive](std::function<void()> told) {
+        return [this, alive, told = std::move(told)] {
+            if (told && alive && !m_ended)
+                guard(told);
+        };
+    };
+    m_programs.warmUp(found(tail), guarded(std::move(settingUp)), guarded(std::move(setUpOver)));
+}
+
 std::optional<QString> Platform::checkStart(const QString &tail) const
 {
     return m_programs.check(found(tail));

@@ -36,6 +36,11 @@ public:
     void start(const QString &tail, QObject *context, std::function<void()> running,
                std::function<void(const QString &reason, Programs::Fault fault)> failed,
                std::function<void()> settingUp = {});
+    // Brings up what the start of application directory + `tail` will wait for (Programs::warmUp),
+    // found as start() finds it; `settingUp` and `setUpOver` as there, each under guard(), none
+    // once the launcher has ended or `context` is gone.
+    void warmUp(const QString &tail, QObject *context, std::function<void()> settingUp,
+                std::function<void()> setUpOver);
     // Why application directory + `tail`, found as start() finds it, cannot be started, as
     // `failed` would say it; nothing where a start may succeed. Starts nothing.
     std::optional<QString> checkStart(const QString &tail) const;

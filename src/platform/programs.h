@@ -25,6 +25,15 @@ public:
     // first. The GUI thread never blocks meanwhile.
     // `settingUp`, where given, is told when a first start has Wine set its prefix up first.
     virtual void start(const QString &path, Running running, Failed failed, SettingUp settingUp = {}) = 0;
+    // Brings up before the start of the program at `path` what that start will wait for where
+    // it takes long (Wine's session in its prefix, which a first start of the day waits most of
+    // a second for); starts nothing of the program's, and says nothing of a failure, which the
+    // start reports. `settingUp` where Wine sets its prefix up for it first, `setUpOver` once
+    // that set-up is over. Nothing, where the system starts the program itself.
+    virtual void warmUp(const QString &path, SettingUp settingUp = {}, std::function<void()> setUpOver = {})
+    {
+        (void)path, (void)settingUp, (void)setUpOver;
+    }
     // What start() would report at once for the program at `path`, as its `reason`; nothing
     // where the start may succeed. Starts nothing.
     virtual std::optional<QString> check(const QString &path) const = 0;

@@ -19,6 +19,18 @@
 namespace {
 using Expected::stored9x;
 using Expected::storedNt;
+
+// The windows painted so far, by object name.
+struct PaintsSeen : QObject
+{
+    QStringList windows;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            windows << watched->objectName();
+        return false;
+    }
+};
 } // namespace
 
 class TestLaunchPrompt : public LauncherFixture
@@ -36,6 +48,32 @@ private:
     void clickYes() { control<QPushButton>(t->prompt(), "Command1")->click(); }
 
 private slots:
+    void whatTheLaunchWaitsForIsBroughtUpOnceTheFirstWindowIsDrawn_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("first"); // the window drawn first
+        QTest::newRow("the prompt") << storedNt << WindowNames::prompt.name;
+        QTest::newRow("a first run: the version selection after the welcome") << QByteArray() << WindowNames::selection.name;
+    }
+    void whatTheLaunchWaitsForIsBroughtUpOnceTheFirstWindowIsDrawn()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, first);
+        if (!settings.isEmpty())
+            t->writeSettings(settings);
+        PaintsSeen paints;
+        qApp->installEventFilter(&paints);
+        QStringList drawnBefore;
+        t->programs.whileWarmingUp = [&] { drawnBefore = paints.windows; };
+        t->start();
+        QVERIFY2(t->programs.warmedUp.isEmpty(), "brought up before any window was drawn");
+        QTRY_COMPARE(t->programs.warmedUp, QStringList{t->game()});
+        QVERIFY2(drawnBefore.contains(first), qPrintable(drawnBefore.join(QLatin1Char(' '))));
+        QTest::qWait(50);
+        QCOMPARE(t->programs.warmedUp.size(), 1);
+        qApp->removeEventFilter(&paints);
+    }
+
     void isLaidOutAsDesigned_data()
     {
         QTest::addColumn<QString>("name");

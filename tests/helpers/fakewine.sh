@@ -13,6 +13,28 @@
 #   slow     the same after a second, as on a slow machine
 #   fail     says why on standard error, as Wine does, and exits 1
 #   hang     never returns
+# Run as `cmd.exe`, it idles as Wine's command processor does on a pipe: notes how it was run in
+# $FAKEWINE_LOG.warm as below, reads its standard input to the end, then notes "ended=1".
+# FAKEWINE_DOES=runchild exits 0 as `run` does, leaving a child of its own running (noted as
+# child=PID), as the program that `wine start` started.
+if [ "${1-}" = cmd.exe ]; then
+  stdin=$(readlink /proc/$$/fd/0) stdout=$(readlink /proc/$$/fd/1) stderr=$(readlink /proc/$$/fd/2)
+  {
+    echo "pid=$$"
+    for a in "$@"; do echo "arg=$a"; done
+    echo "cwd=$(pwd -P)"
+    echo "WINEDEBUG=${WINEDEBUG-<unset>}"
+    echo "WINEPREFIX=${WINEPREFIX-<unset>}"
+    echo "stdin=$stdin"
+    echo "stdout=$stdout"
+    echo "stderr=$stderr"
+    [ -e "/proc/$$/fd/${FAKEWINE_CHECK_FD-none}" ] && echo "inherited=$FAKEWINE_CHECK_FD" || echo "inherited=none"
+    echo "session=$(cut -d' ' -f6 /proc/$$/stat)"
+  } >"$FAKEWINE_LOG.warm.part" && mv "$FAKEWINE_LOG.warm.part" "$FAKEWINE_LOG.warm"
+  cat >/dev/null
+  echo "ended=1" >>"$FAKEWINE_LOG.warm"
+  exit 0
+fi
 if [ "${1-}" = wineboot.exe ]; then
   echo "boot pid=$$ args=$* WINEPREFIX=${WINEPREFIX-<unset>}" >>"$FAKEWINE_LOG.boot"
   case ${FAKEWINE_BOOT_DOES-run} in
@@ -45,5 +67,8 @@ case $FAKEWINE_DOES in
     sleep 60 &
     echo "child=$!" >>"$FAKEWINE_LOG"
     wait ;;
+  runchild)
+    sleep 60 &
+    echo "child=$!" >>"$FAKEWINE_LOG" ;;
 esac
 exit 0

@@ -154,6 +154,46 @@ private slots:
             expected << (program == QLatin1String("minimizer") ? t->minimizer(2) : t->game());
         QCOMPARE(t->programs.started, expected);
     }
+
+    void aNewPrefixsSetUpShowsItsLineWhileThePlayerReads_data()
+    {
+        QTest::addColumn<bool>("setsUp");         // the warm-up has Wine set a new prefix up
+        QTest::addColumn<bool>("overBeforeYes");  // that set-up is over before "Yes"
+        QTest::addColumn<QStringList>("reading"); // the lines while the player reads
+        QTest::addColumn<QStringList>("launch");  // the lines once "Yes" is pressed
+        const QStringList none;
+        QTest::newRow("a prefix set up before: no line while the player reads")
+            << false << false << none << QStringList{Expected::loadingWinNt};
+        QTest::newRow("a set-up over before \"Yes\": its line goes with it")
+            << true << true << none << QStringList{Expected::loadingWinNt};
+        QTest::newRow("a set-up still under way at \"Yes\": the loading line, then the set-up's again")
+            << true << false << QStringList{Expected::settingUpWine}
+            << QStringList{Expected::loadingWinNt, Expected::settingUpWine};
+    }
+    void aNewPrefixsSetUpShowsItsLineWhileThePlayerReads()
+    {
+        QFETCH(bool, setsUp);
+        QFETCH(bool, overBeforeYes);
+        QFETCH(QStringList, reading);
+        QFETCH(QStringList, launch);
+        t->programs.warmUpSetsUp = setsUp;
+        m_launch->warmUp();
+        // The game's own session: it is the game that needs the prefix, in every launch.
+        QCOMPARE(t->programs.warmedUp, QStringList{t->game()});
+        QCOMPARE(m_lines, setsUp ? QStringList{Expected::settingUpWine} : QStringList());
+        if (overBeforeYes)
+            t->programs.finishSetUp();
+        QCOMPARE(m_lines, reading);
+        // The start at "Yes" waits for the set-up still under way, and says so as without a warm-up.
+        t->programs.setsUp = setsUp && !overBeforeYes;
+        begin();
+        QCOMPARE(m_lines, launch);
+        // Over once the launch has begun: its lines stay.
+        t->programs.finishSetUp();
+        QCOMPARE(m_lines, launch);
+        m_launch->warmUp();
+        QCOMPARE(t->programs.warmedUp.size(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLaunchSequence)

@@ -46,6 +46,24 @@ std::optional<QString> RecordingPrograms::check(const QString &path) const
     return std::nullopt;
 }
 
+void RecordingPrograms::warmUp(const QString &path, SettingUp settingUp, std::function<void()> setUpOver)
+{
+    warmedUp << path;
+    if (whileWarmingUp)
+        whileWarmingUp();
+    if (warmUpSetsUp) {
+        m_setUpOver = std::move(setUpOver);
+        if (settingUp)
+            settingUp();
+    }
+}
+
+void RecordingPrograms::finishSetUp()
+{
+    if (const std::function<void()> over = std::exchange(m_setUpOver, {}))
+        over();
+}
+
 void RecordingPrograms::finishStarts()
 {
     const QList<std::function<void()>> reports = std::exchange(m_reports, {});

@@ -36,8 +36,11 @@ class RecordingPrograms final : public Programs
 public:
     void start(const QString &path, Running running, Failed failed, SettingUp settingUp = {}) override;
     std::optional<QString> check(const QString &path) const override;
+    void warmUp(const QString &path, SettingUp settingUp, std::function<void()> setUpOver) override;
     // Reports the starts held back by `waiting`, in order.
     void finishStarts();
+    // Ends the set-up a warm-up began (warmUpSetsUp).
+    void finishSetUp();
 
     QStringList started;
     mutable QStringList checked; // paths checked before a start, in order
@@ -51,9 +54,13 @@ public:
     bool failsAfterRunning = false; // a failing start first reports running, as one through Wine may
     // Starts report only at finishStarts(), as starts through Wine report from the event loop.
     bool waiting = false;
+    QStringList warmedUp; // paths a warm-up was asked for, in order
+    bool warmUpSetsUp = false; // a warm-up has Wine set its prefix up, until finishSetUp()
+    std::function<void()> whileWarmingUp; // runs as a warm-up is asked for
 
 private:
     QList<std::function<void()>> m_reports;
+    std::function<void()> m_setUpOver;
 };
 
 // Where a launch in `folder` starts minimizer 1 (95/98/Me) or 2 (2000/NT/XP), and the game.

@@ -26,6 +26,9 @@ public:
     ~DetachedPrograms() override;
     void start(const QString &path, Running running, Failed failed, SettingUp settingUp = {}) override;
     std::optional<QString> check(const QString &path) const override;
+#ifndef Q_OS_WIN
+    void warmUp(const QString &path, SettingUp settingUp = {}, std::function<void()> setUpOver = {}) override;
+#endif
 
 private:
     // Each system's own half: detachedprograms_unix.cpp, detachedprograms_win.cpp.

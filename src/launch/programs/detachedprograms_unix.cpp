@@ -39,6 +39,13 @@ void DetachedPrograms::startWindowsProgram(const QString &path, bool bits32, Run
     m_wine->start(path, bits32, std::move(running), std::move(failed), std::move(settingUp));
 }
 
+void DetachedPrograms::warmUp(const QString &path, SettingUp settingUp, std::function<void()> setUpOver)
+{
+    const ProgramFile::Info program = ProgramFile::inspect(path);
+    if (program.kind == ProgramFile::Kind::Windows)
+        m_wine->warmUp(path, program.machine == ProgramFile::Machine::X86, std::move(settingUp), std::move(setUpOver));
+}
+
 std::optional<QString> DetachedPrograms::checkWindowsProgram(const QString &path, ProgramFile::Machine machine) const
 {
     return m_wine->check(path, machine == ProgramFile::Machine::X86);

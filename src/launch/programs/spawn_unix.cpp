@@ -29,7 +29,9 @@ int spawnDetached(const SpawnRequest &request, pid_t *pid)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, request.folder.constData());
     using Flag = SpawnRequest::Flag;
-    if (request.flags & Flag::StandardInputFromNull)
+    if (request.standardInput >= 0)
+        posix_spawn_file_actions_adddup2(&actions, request.standardInput, 0);
+    else if (request.flags & Flag::StandardInputFromNull)
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (request.flags & Flag::StandardOutputToNull)
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

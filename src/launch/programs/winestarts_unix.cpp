@@ -9,6 +9,7 @@
 #include "launch/programs/wineprefix.h"
 #include "launch/programs/winetellingline.h"
 #include "launch/programs/winetexts.h"
+#include "launch/programs/winewarmup.h"
 #include "platform/nativepath.h"
 
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 struct WineStarts::Prepared
 {
@@ -24,14 +27,22 @@ struct WineStarts::Prepared
     QString name;          // its file name, for the player
 };
 
+struct WineStarts::SetUp
+{
+    QByteArray prefix;
+    std::vector<std::function<void(const std::optional<QString> &)>> waiting;
+};
+
 WineStarts::WineStarts(QByteArrayList environment, const QByteArray &gameFolder, int limitMs, int setUpLimitMs)
     : m_environment(std::move(environment)), m_limitMs(limitMs), m_setUpLimitMs(setUpLimitMs),
-      m_kernelRuns32Bit(Kernel::runs32BitPrograms)
+      m_kernelRuns32Bit(Kernel::runs32BitPrograms), m_warmUp(new WineWarmUp(this))
 {
     char resolved[PATH_MAX];
     if (::realpath(gameFolder.constData(), resolved))
         m_gameFolder = resolved;
 }
+
+WineStarts::~WineStarts() = default;
 
 std::optional<QString> WineStarts::prepare(const QString &path, bool bits32, Prepared &prepared) const
 {
@@ -101,34 +112,82 @@ void WineStarts::start(const QString &path, bool bits32, Programs::Running runni
         return;
     }
     const QByteArray prefix = Wine::prefixIn(prepared->command.environment);
-    if (!Wine::setsPrefixUp(prefix, prepared->command.argv.first())) {
+    const bool underWay = m_setUp && m_setUp->prefix == prefix;
+    if (!underWay && !Wine::setsPrefixUp(prefix, prepared->command.argv.first())) {
         startPrepared(*prepared, std::move(running), std::move(failed), std::move(settingUp));
         return;
     }
     // Wine would set the prefix up inside `wine start`, where its deadline would end the set-up
     // half-way on a slow machine; so it is done first, on its own, and never ended.
-    const QString shownPrefix = QFile::decodeName(prefix);
-    const int limitMs = m_setUpLimitMs;
-    ChildWatcher::Deadline deadline;
-    deadline.ms = limitMs;
-    const int error = spawnWine(
-        {prepared->command.argv.first(), "wineboot.exe", "--init"}, prepared->command, deadline,
-        [this, prepared, running, failed, shownPrefix, limitMs](const ChildWatcher::Outcome &outcome) {
-            using How = ChildWatcher::Outcome::How;
-            if (outcome.succeeded()) {
-                startPrepared(*prepared, running, failed, {});
-                return;
-            }
-            const QString sentence = outcome.how == How::TimedOut ? WineTexts::setUpTooLong(shownPrefix, limitMs)
-                                                                  : WineTexts::couldNotSetUp(shownPrefix, outcome);
-            failed(WineTexts::withWhatWineSaid(sentence, Wine::tellingLine(outcome.printed)), Programs::Fault::Wine);
-        },
-        this);
+    const int error = setUp(*prepared, [this, prepared, running, failed](const std::optional<QString> &failure) {
+        if (failure)
+            failed(*failure, Programs::Fault::Wine);
+        else
+            startPrepared(*prepared, running, failed, {});
+    });
     if (error != 0) {
         failed(WineTexts::couldNotRunWine(prepared->name, error), Programs::Fault::Wine);
         return;
     }
     if (settingUp)
+        settingUp();
+}
+
+int WineStarts::setUp(const Prepared &prepared, std::function<void(const std::optional<QString> &)> over)
+{
+    const QByteArray prefix = Wine::prefixIn(prepared.command.environment);
+    if (m_setUp && m_setUp->prefix == prefix) {
+        m_setUp->waiting.push_back(std::move(over));
+        return 0;
+    }
+    auto setUp = std::make_shared<SetUp>();
+    setUp->prefix = prefix;
+    setUp->waiting.push_back(std::move(over));
+    const QString shownPrefix = QFile::decodeName(prefix);
+    const int limitMs = m_setUpLimitMs;
+    ChildWatcher::Deadline deadline;
+    deadline.ms = limitMs;
+    const int error = spawnWine(
+        {prepared.command.argv.first(), "wineboot.exe", "--init"}, prepared.command, deadline,
+        [this, setUp, shownPrefix, limitMs](const ChildWatcher::Outcome &outcome) {
+            using How = ChildWatcher::Outcome::How;
+            if (m_setUp == setUp)
+                m_setUp.reset();
+            std::optional<QString> failure;
+            if (!outcome.succeeded()) {
+                const QString sentence = outcome.how == How::TimedOut ? WineTexts::setUpTooLong(shownPrefix, limitMs)
+                                                                      : WineTexts::couldNotSetUp(shownPrefix, outcome);
+                failure = WineTexts::withWhatWineSaid(sentence, Wine::tellingLine(outcome.printed));
+            }
+            for (const auto &waiting : std::exchange(setUp->waiting, {}))
+                waiting(failure);
+        },
+        this);
+    if (error == 0)
+        m_setUp = std::move(setUp);
+    return error;
+}
+
+void WineStarts::warmUp(const QString &path, bool bits32, Programs::SettingUp settingUp,
+                        std::function<void()> setUpOver)
+{
+    auto prepared = std::make_shared<Prepared>();
+    if (prepare(path, bits32, *prepared))
+        return;
+    const QByteArray prefix = Wine::prefixIn(prepared->command.environment);
+    if (!Wine::setsPrefixUp(prefix, prepared->command.argv.first())) {
+        m_warmUp->begin(prepared->command);
+        return;
+    }
+    // The set-up brings the session up, and the idle program keeps it up once Wine's own
+    // programs of the set-up have gone.
+    const int error = setUp(*prepared, [this, prepared, setUpOver](const std::optional<QString> &failure) {
+        if (!failure)
+            m_warmUp->begin(prepared->command);
+        if (setUpOver)
+            setUpOver();
+    });
+    if (error == 0 && settingUp)
         settingUp();
 }
 

@@ -1034,6 +1034,167 @@ private slots:
                      [&](const QString &why, Programs::Fault) { failed = why; });
         QCOMPARE(failed, Expected::needsWine(QStringLiteral("Probe.exe")));
     }
+    // The warm-up while the player reads: Wine's session held up by an idle program, run as
+    // the start runs Wine, until the warm-up ends.
+    void aWarmUpHoldsWinesSessionInTheStartsPrefixUntilItEnds_data()
+    {
+        QTest::addColumn<bool>("installed"); // the game lies in a prefix, which both then run in
+        QTest::addColumn<bool>("quitting");  // ended by the application's quitting, else by its owner's end
+        QTest::newRow("the default prefix, until the warm-up's owner goes") << false << false;
+        QTest::newRow("the prefix the game lies in, until the launcher quits") << true << true;
+    }
+    void aWarmUpHoldsWinesSessionInTheStartsPrefixUntilItEnds()
+    {
+        QFETCH(bool, installed);
+        QFETCH(bool, quitting);
+        QByteArray prefix = qgetenv("HOME") + "/.wine";
+        if (installed) {
+            prefix = bytes(m_dir->filePath(QStringLiteral("prefix")));
+            makePrefix(QFile::decodeName(prefix));
+            QFile stamp(QFile::decodeName(prefix) + QStringLiteral("/.update-timestamp"));
+            QVERIFY(stamp.open(QIODevice::WriteOnly));
+            m_game = QFile::decodeName(prefix) + QStringLiteral("/drive_c/Zelk MP");
+            QVERIFY(QDir().mkpath(m_game));
+        }
+        const QString log = m_dir->filePath(QStringLiteral("wine.log"));
+        // A descriptor the launcher holds open without close-on-exec: the idle program keeps none.
+        const int stray = ::open("/dev/null", O_RDONLY);
+        QVERIFY(stray > 2);
+        const auto closeStray = qScopeGuard([stray] { ::close(stray); });
+        auto starts = std::make_unique<WineStarts>(
+            launcherEnvironment({{"WINE", QByteArray(FAKEWINE_SCRIPT)}, {"FAKEWINE_DOES", "runchild"},
+                                 {"FAKEWINE_LOG", bytes(log)}, {"FAKEWINE_CHECK_FD", QByteArray::number(stray)},
+                                 {"WINEDEBUG", {}}, {"WINEPREFIX", {}}}),
+            bytes(m_game), 5000);
+        starts->warmUp(m_game + QStringLiteral("/VEVEDA.exe"), false);
+        const QString warm = log + QStringLiteral(".warm");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(warm), 5000);
+        auto idle = readLog(warm);
+        QCOMPARE(idle.value("arg"), (QByteArrayList{"cmd.exe", "/d"}));
+        QCOMPARE(idle.value("WINEPREFIX"), QByteArrayList{installed ? prefix : QByteArray("<unset>")});
+        QCOMPARE(idle.value("WINEDEBUG"), QByteArrayList{"-all"});
+        QCOMPARE(idle.value("cwd"), QByteArrayList{bytes(m_game)});
+        // Its input a pipe the launcher holds; nothing of the launcher's on its output, which
+        // the session's programs it starts would hold for as long as they run.
+        QVERIFY2(idle.value("stdin").value(0).startsWith("pipe:"), idle.value("stdin").value(0).constData());
+        QCOMPARE(idle.value("stdout"), QByteArrayList{"/dev/null"});
+        QCOMPARE(idle.value("stderr"), QByteArrayList{"/dev/null"});
+        QCOMPARE(idle.value("inherited"), QByteArrayList{"none"});
+        QCOMPARE(idle.value("session"), idle.value("pid")); // a terminal closed after "Yes" does not end it
+
+        // A start meanwhile runs in the same prefix, and what it leaves running holds nothing of
+        // the warm-up's.
+        bool running = false;
+        starts->start(m_game + QStringLiteral("/Probe.exe"), false, [&] { running = true; },
+                      [](const QString &why, Programs::Fault) { QFAIL(qPrintable(why)); });
+        QTRY_VERIFY_WITH_TIMEOUT(running, 5000);
+        const auto started = readLog(log);
+        QCOMPARE(started.value("WINEPREFIX"), idle.value("WINEPREFIX"));
+        const QByteArray child = started.value("child").value(0);
+        QVERIFY(!child.isEmpty());
+        const auto endChild = qScopeGuard([child] { ::kill(child.toInt(), SIGKILL); });
+        QTest::qWait(200);
+        QVERIFY2(!readLog(warm).contains("ended"), "the idle program ended before the warm-up did");
+
+        if (quitting)
+            QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+        else
+            starts.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(readLog(warm).contains("ended"), 5000);
+        QVERIFY(!hasEnded(child));
+        const QByteArray pid = idle.value("pid").value(0);
+        if (starts) // reaped by the warm-up, not left a zombie
+            QTRY_VERIFY(!QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid)));
+    }
+
+    void aNewPrefixIsSetUpWhileThePlayerReads_data()
+    {
+        QTest::addColumn<QByteArray>("setUp");    // what Wine's set-up does (fakewine.sh)
+        QTest::addColumn<bool>("meanwhile");      // the start comes while the set-up runs, else once it is over
+        QTest::addColumn<QStringList>("reports"); // in order; "$P" for the prefix
+        QTest::addColumn<int>("setUps");          // wineboot runs in all
+        QTest::addColumn<bool>("idle");           // the idle program holds the session at the end
+        const QString settingUp = QStringLiteral("setting up"), over = QStringLiteral("over"),
+                      startSettingUp = QStringLiteral("start: setting up"), running = QStringLiteral("running");
+        const QString failed = QStringLiteral("Wine could not set up its prefix $P (status 1): wine: chdir to $P : "
+                                              "No such file or directory");
+        QTest::newRow("set up before the start: the start runs at once, into the session held up")
+            << QByteArray("run") << false << QStringList{settingUp, over, running} << 1 << true;
+        QTest::newRow("a start while the set-up runs waits for that one: its line is told again")
+            << QByteArray("slow") << true << QStringList{settingUp, startSettingUp, over, running} << 1 << true;
+        QTest::newRow("a set-up that fails while the start waits: the start says why, and nothing runs")
+            << QByteArray("fail") << true << QStringList{settingUp, startSettingUp, over, failed} << 1 << false;
+        QTest::newRow("a set-up that failed before the start: the start sets up once more, and says why")
+            << QByteArray("fail") << false << QStringList{settingUp, over, startSettingUp, failed} << 2 << false;
+    }
+    void aNewPrefixIsSetUpWhileThePlayerReads()
+    {
+        QFETCH(QByteArray, setUp);
+        QFETCH(bool, meanwhile);
+        QFETCH(QStringList, reports);
+        QFETCH(int, setUps);
+        QFETCH(bool, idle);
+        // An installed Wine, whose wine.inf tells the prefixes it has set up (by the stamp
+        // "1" the stand-in's set-up writes), and a prefix not made yet.
+        const QString wine = m_dir->filePath(QStringLiteral("bin/wine"));
+        writeScript(wine, "exec " FAKEWINE_SCRIPT " \"$@\"\n");
+        place(QStringLiteral("share/wine/wine.inf=file"));
+        const timespec second[2] = {{1, 0}, {1, 0}};
+        QVERIFY(::utimensat(AT_FDCWD, bytes(m_dir->filePath(QStringLiteral("share/wine/wine.inf"))).constData(), second, 0) == 0);
+        const QString prefix = m_dir->filePath(QStringLiteral("prefix"));
+        const QString log = m_dir->filePath(QStringLiteral("wine.log"));
+        WineStarts starts(launcherEnvironment({{"WINE", bytes(wine)}, {"WINEPREFIX", bytes(prefix)},
+                                               {"FAKEWINE_DOES", "run"}, {"FAKEWINE_BOOT_DOES", setUp},
+                                               {"FAKEWINE_LOG", bytes(log)}}),
+                          bytes(m_game), 500, 5000);
+        QStringList seen;
+        starts.warmUp(m_game + QStringLiteral("/VEVEDA.exe"), false, [&] { seen << QStringLiteral("setting up"); },
+                      [&] { seen << QStringLiteral("over"); });
+        if (!meanwhile)
+            QTRY_VERIFY_WITH_TIMEOUT(seen.contains(QStringLiteral("over")), 5000);
+        starts.start(m_game + QStringLiteral("/Probe.exe"), false, [&] { seen << QStringLiteral("running"); },
+                     [&](const QString &why, Programs::Fault) { seen << why; },
+                     [&] { seen << QStringLiteral("start: setting up"); });
+        reports.replaceInStrings(QStringLiteral("$P"), prefix);
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), reports.size(), 5000);
+        QTest::qWait(100);
+        QCOMPARE(seen, reports);
+        QFile boot(log + QStringLiteral(".boot"));
+        QVERIFY(boot.open(QIODevice::ReadOnly));
+        QCOMPARE(boot.readAll().count("args=wineboot.exe --init WINEPREFIX=" + bytes(prefix) + '\n'), setUps);
+        QCOMPARE(QFile::exists(log + QStringLiteral(".warm")), idle);
+        if (idle)
+            QCOMPARE(readLog(log + QStringLiteral(".warm")).value("WINEPREFIX"), QByteArrayList{bytes(prefix)});
+    }
+
+    void aWarmUpWhoseStartCouldNotBeMadeRunsNoWine_data()
+    {
+        QTest::addColumn<QString>("why");
+        QTest::newRow("no Wine") << QStringLiteral("no wine");
+        QTest::newRow("a 32-bit game, and a kernel that runs no 32-bit programs") << QStringLiteral("no 32-bit kernel");
+        QTest::newRow("a game folder whose path Wine cannot pass on") << QStringLiteral("path");
+    }
+    void aWarmUpWhoseStartCouldNotBeMadeRunsNoWine()
+    {
+        QFETCH(QString, why);
+        const QString log = m_dir->filePath(QStringLiteral("wine.log"));
+        if (why == QLatin1String("path")) {
+            m_game = m_dir->filePath(QStringLiteral("Zelk \"MP\""));
+            QVERIFY(QDir().mkpath(m_game));
+        }
+        const QByteArray wine = why == QLatin1String("no wine") ? bytes(m_dir->filePath(QStringLiteral("no/wine")))
+                                                                : QByteArray(FAKEWINE_SCRIPT);
+        WineStarts starts(launcherEnvironment({{"WINE", wine}, {"FAKEWINE_DOES", "run"}, {"FAKEWINE_LOG", bytes(log)},
+                                               {"WINEPREFIX", bytes(m_dir->filePath(QStringLiteral("new prefix")))}}),
+                          bytes(m_game));
+        starts.setKernelRuns32Bit([] { return false; });
+        bool told = false;
+        starts.warmUp(m_game + QStringLiteral("/VEVEDA.exe"), why == QLatin1String("no 32-bit kernel"), [&] { told = true; },
+                      [&] { told = true; });
+        QTest::qWait(300);
+        QVERIFY(!told);
+        QVERIFY2(QDir(m_dir->path()).entryList({QStringLiteral("wine.log*")}, QDir::Files).isEmpty(), "Wine was run");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWine)

@@ -393,6 +393,65 @@ private slots:
         QCOMPARE(wineProcesses(QStringLiteral("VEVEDA.exe"), m_freshPrefix).size(), 1);
     }
 
+    void whileThePromptWaitsWinesSessionIsUpAndNoEndsTheWarmUpAlone_data()
+    {
+        QTest::addColumn<bool>("playersOwn"); // a Windows program of the player's runs in the prefix from before
+        QTest::newRow("the first start of the day: no session yet") << false;
+        QTest::newRow("a program of the player's own in the prefix: left running") << true;
+    }
+    void whileThePromptWaitsWinesSessionIsUpAndNoEndsTheWarmUpAlone()
+    {
+        QFETCH(bool, playersOwn);
+        const QString own = m_scratch->filePath(QStringLiteral("Players.exe"));
+        if (playersOwn) {
+            QVERIFY(QFile::copy(m_standin, own));
+            QProcessEnvironment env = m_env;
+            env.insert(QStringLiteral("STANDIN_LINGER_MS"), QStringLiteral("60000"));
+            QProcess wine;
+            wine.setProcessEnvironment(env);
+            wine.start(QStringLiteral("timeout"), {QStringLiteral("30"), QFile::decodeName(m_wine), QStringLiteral("start"),
+                                                   QStringLiteral("/min"), QStringLiteral("/unix"), own});
+            QVERIFY(wine.waitForFinished(35000));
+            QTRY_COMPARE_WITH_TIMEOUT(wineProcesses(QStringLiteral("Players.exe"), m_prefix).size(), 1, 20000);
+        }
+        launch(m_env);
+        const QString prompt = m_x->window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$"));
+        QVERIFY(!prompt.isEmpty());
+        // Up before "Yes": Wine's desktop, and the idle program that holds the session.
+        QTRY_VERIFY_WITH_TIMEOUT(!wineProcesses(QStringLiteral("cmd.exe"), m_prefix).isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!wineProcesses(QStringLiteral("explorer.exe"), m_prefix).isEmpty(), 20000);
+        m_x->click(prompt, 159 + 48, 15 + 9); // "No"
+        waitForEnd();
+        QCOMPARE(m_launcher->exitCode(), 0);
+        // Ended with the launcher; what else runs in the prefix is Wine's to end, or the player's.
+        QTRY_VERIFY_WITH_TIMEOUT(wineProcesses(QStringLiteral("cmd.exe"), m_prefix).isEmpty(), 5000);
+        QVERIFY(starts().isEmpty());
+        if (playersOwn) {
+            QTest::qWait(1000);
+            QCOMPARE(wineProcesses(QStringLiteral("Players.exe"), m_prefix).size(), 1);
+        }
+    }
+
+    void aNewPrefixIsSetUpWhileThePromptWaits()
+    {
+        // A prefix not made yet, under the build folder as the run's own.
+        m_freshPrefix = m_prefix + QStringLiteral("-while-reading");
+        QDir(m_freshPrefix).removeRecursively();
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("WINEPREFIX"), m_freshPrefix);
+        // The menu builder would write the prefix's programs into the desktop's menus.
+        env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("winemenubuilder.exe=d"));
+        launch(env);
+        QVERIFY(!m_x->window(QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$")).isEmpty());
+        // No click yet: Wine sets the prefix up, and once it is over the idle program holds its session.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_freshPrefix + QStringLiteral("/system.reg")), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(!wineProcesses(QStringLiteral("cmd.exe"), m_freshPrefix).isEmpty(), 120000);
+        QVERIFY(starts().isEmpty());
+        yesStartsBothThenEnds();
+        QCOMPARE(wineProcesses(QStringLiteral("DATA_2.zlk"), m_freshPrefix).size(), 1);
+        QCOMPARE(wineProcesses(QStringLiteral("VEVEDA.exe"), m_freshPrefix).size(), 1);
+    }
+
     void theLaunchWorksHoweverWineOrTheLauncherWasStarted_data()
     {
         QTest::addColumn<bool>("wrapper");       // WINE names a script that picks its own prefix
