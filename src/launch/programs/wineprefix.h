@@ -12,7 +12,8 @@ namespace Wine {
 // system.reg and drive_c and belongs to this user, or empty.
 QByteArray prefixOf(const QByteArray &folder);
 
-// The prefix Wine runs in with `environment`: WINEPREFIX, else ~/.wine; empty where neither is set.
+// The prefix Wine runs in with `environment`: WINEPREFIX, else .wine in the home (HOME, else the
+// password database's); empty where there is neither.
 QByteArray prefixIn(const QByteArrayList &environment);
 
 // Whether Wine, started at `wine` (a located program) in `prefix`, would set the prefix up before

@@ -2,6 +2,7 @@
 
 #include "launch/programs/winecommand.h"
 #include "launch/programs/wineinstall.h"
+#include "platform/homefolder.h"
 #include "platform/nativepath.h"
 
 #include <cerrno>
@@ -40,7 +41,9 @@ QByteArray prefixIn(const QByteArrayList &environment)
     const QByteArray prefix = valueOf(environment, "WINEPREFIX");
     if (!prefix.isEmpty())
         return prefix;
-    const QByteArray home = valueOf(environment, "HOME");
+    // Where Wine itself looks without HOME: a prefix missed here would be set up inside
+    // `wine start`, under its deadline.
+    const QByteArray home = HomeFolder::of(valueOf(environment, "HOME"));
     return home.isEmpty() ? QByteArray() : home + "/.wine";
 }
 

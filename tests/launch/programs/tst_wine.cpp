@@ -28,6 +28,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -302,6 +303,27 @@ private slots:
 
         const QByteArrayList prefixes = entriesOf(command.environment, "WINEPREFIX");
         QCOMPARE(prefixes, expected.isEmpty() ? QByteArrayList() : QByteArrayList{bytes(expected)});
+    }
+
+    void thePrefixIsWinePrefixElseTheHomesOwn_data()
+    {
+        QTest::addColumn<Entries>("environment");
+        QTest::addColumn<QByteArray>("prefix"); // "~": the password database's home for this user
+        QTest::newRow("the player's WINEPREFIX")
+            << Entries{"WINEPREFIX=/games/pfx", "HOME=/home/p"} << QByteArray("/games/pfx");
+        QTest::newRow("an empty WINEPREFIX: .wine in HOME") << Entries{"WINEPREFIX=", "HOME=/home/p"} << QByteArray("/home/p/.wine");
+        QTest::newRow("no HOME, as under env -i or a service: the database's home, where Wine looks")
+            << Entries{"PATH=/usr/bin"} << QByteArray("~/.wine");
+        QTest::newRow("an empty HOME: the same") << Entries{"HOME="} << QByteArray("~/.wine");
+    }
+    void thePrefixIsWinePrefixElseTheHomesOwn()
+    {
+        QFETCH(Entries, environment);
+        QFETCH(QByteArray, prefix);
+        const passwd *entry = ::getpwuid(::getuid());
+        QVERIFY2(entry && entry->pw_dir && *entry->pw_dir, "this user has no home in the password database");
+        prefix.replace("~", entry->pw_dir);
+        QCOMPARE(Wine::prefixIn(environment), prefix);
     }
 
     void aPrefixOfAnotherUserIsNotTaken()
