@@ -171,8 +171,10 @@ private slots:
         m_home = qgetenv("HOME");
         const QString home = m_dir->filePath(QStringLiteral("home"));
         QVERIFY(QDir().mkpath(home + QStringLiteral("/.wine")));
-        QFile stamp(home + QStringLiteral("/.wine/.update-timestamp"));
-        QVERIFY(stamp.open(QIODevice::WriteOnly));
+        for (const char *file : {"/.wine/.update-timestamp", "/.wine/system.reg"}) {
+            QFile made(home + QLatin1String(file));
+            QVERIFY(made.open(QIODevice::WriteOnly));
+        }
         qputenv("HOME", bytes(home));
     }
     void cleanup()
@@ -744,27 +746,35 @@ private slots:
         QTest::addColumn<QByteArray>("start");    // what `wine start` does
         QTest::addColumn<QStringList>("reports"); // "setting up", "running" or the reason, "$P" for the prefix
         QTest::addColumn<bool>("started");        // `wine start` was run
+        QTest::addColumn<QString>("underWay");    // a set-up begun before: "registry" not yet written, or its
+                                                  // wineboot.exe running "here" or in "another" prefix
         const QString settingUp = QStringLiteral("setting up"), running = QStringLiteral("running");
         const QByteArray run("run");
         QTest::newRow("no prefix yet: Wine sets it up first, for longer than a start may take, then the start")
-            << QByteArray() << QByteArray("slow") << run << QStringList{settingUp, running} << true;
+            << QByteArray() << QByteArray("slow") << run << QStringList{settingUp, running} << true << QString();
         QTest::newRow("a prefix an older Wine set up: brought up to date first")
-            << QByteArray("1\n") << run << run << QStringList{settingUp, running} << true;
+            << QByteArray("1\n") << run << run << QStringList{settingUp, running} << true << QString();
         QTest::newRow("a prefix set up by this Wine: started at once")
-            << QByteArray("inf") << QByteArray("fail") << run << QStringList{running} << true;
+            << QByteArray("inf") << QByteArray("fail") << run << QStringList{running} << true << QString();
         QTest::newRow("a prefix whose updates the player turned off: started as it is")
-            << QByteArray("disable\n") << QByteArray("fail") << run << QStringList{running} << true;
+            << QByteArray("disable\n") << QByteArray("fail") << run << QStringList{running} << true << QString();
         QTest::newRow("a set-up that fails: Wine's reason, and nothing started")
             << QByteArray() << QByteArray("fail") << run
             << QStringList{settingUp, QStringLiteral("Wine could not set up its prefix $P (status 1): wine: chdir to $P : "
                                                      "No such file or directory")}
-            << false;
+            << false << QString();
         QTest::newRow("a set-up that outlasts the launcher's patience is left to finish, never ended")
             << QByteArray() << QByteArray("hang") << run
             << QStringList{settingUp, QStringLiteral("Wine did not finish setting up its prefix $P within 0.02 minutes.")}
-            << false;
+            << false << QString();
         QTest::newRow("a set-up Wine begins inside the start all the same: not ended at the start's limit")
-            << QByteArray("inf") << QByteArray("fail") << QByteArray("setup") << QStringList{settingUp, running} << true;
+            << QByteArray("inf") << QByteArray("fail") << QByteArray("setup") << QStringList{settingUp, running} << true << QString();
+        QTest::newRow("a set-up begun before and not finished, its registry not yet written: waited for as a set-up")
+            << QByteArray("inf") << run << run << QStringList{settingUp, running} << true << QStringLiteral("registry");
+        QTest::newRow("an update begun before whose wineboot still runs there: waited for as a set-up")
+            << QByteArray("inf") << run << run << QStringList{settingUp, running} << true << QStringLiteral("here");
+        QTest::newRow("a set-up running in another prefix: started at once")
+            << QByteArray("inf") << QByteArray("fail") << run << QStringList{running} << true << QStringLiteral("another");
     }
     void aFirstStartHasWineSetThePrefixUpFirst()
     {
@@ -773,7 +783,9 @@ private slots:
         QFETCH(QByteArray, start);
         QFETCH(QStringList, reports);
         QFETCH(bool, started);
-        const bool setUpFirst = stamp.isNull() || stamp == "1\n";
+        QFETCH(QString, underWay);
+        const bool setUpFirst = stamp.isNull() || stamp == "1\n" || underWay == QLatin1String("registry")
+                             || underWay == QLatin1String("here");
         // An installed Wine, whose wine.inf tells the prefixes it has set up.
         const QString wine = m_dir->filePath(QStringLiteral("bin/wine"));
         writeScript(wine, "exec " FAKEWINE_SCRIPT " \"$@\"\n");
@@ -787,7 +799,27 @@ private slots:
                 stamp = QByteArray::number(QFileInfo(m_dir->filePath(QStringLiteral("share/wine/wine.inf")))
                                                .lastModified().toSecsSinceEpoch()) + '\n';
             file.write(stamp);
+            // The registry Wine writes once a set-up's session has ended.
+            QFile registry(prefix + QStringLiteral("/system.reg"));
+            QVERIFY(underWay == QLatin1String("registry") || registry.open(QIODevice::WriteOnly));
         }
+        // Wine's set-up program, as its process is named, running in this prefix or another.
+        qint64 setUpPid = 0;
+        if (underWay == QLatin1String("here") || underWay == QLatin1String("another")) {
+            const QString named = m_dir->filePath(QStringLiteral("wineboot.exe"));
+            QVERIFY(QFile::link(QStringLiteral("/bin/sleep"), named));
+            QProcess setUpRun;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("WINEPREFIX"), underWay == QLatin1String("here") ? prefix : m_dir->filePath(QStringLiteral("other")));
+            setUpRun.setProcessEnvironment(env);
+            setUpRun.setProgram(named);
+            setUpRun.setArguments({QStringLiteral("30")});
+            QVERIFY(setUpRun.startDetached(&setUpPid));
+        }
+        const auto endSetUp = qScopeGuard([setUpPid] {
+            if (setUpPid)
+                ::kill(pid_t(setUpPid), SIGKILL);
+        });
         const QString log = m_dir->filePath(QStringLiteral("wine.log"));
         WineStarts starts(launcherEnvironment({{"WINE", bytes(wine)}, {"WINEPREFIX", bytes(prefix)},
                                                {"FAKEWINE_DOES", start}, {"FAKEWINE_BOOT_DOES", setUp},
