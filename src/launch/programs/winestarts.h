@@ -54,6 +54,8 @@ private:
     std::optional<QString> prepare(const QString &path, bool bits32, Prepared &prepared) const;
     void startPrepared(const Prepared &prepared, Programs::Running running, Programs::Failed failed,
                        Programs::SettingUp settingUp);
+    // The player set WINEDEBUG, to see Wine's messages where the launcher's own go.
+    bool showsWhatWineSays() const;
 
     QByteArrayList m_environment;
     QByteArray m_gameFolder; // absolute

@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 struct WineStarts::Prepared
 {
@@ -60,6 +61,11 @@ std::optional<QString> WineStarts::prepare(const QString &path, bool bits32, Pre
     return std::nullopt;
 }
 
+bool WineStarts::showsWhatWineSays() const
+{
+    return !Wine::valueOf(m_environment, "WINEDEBUG").isNull();
+}
+
 void WineStarts::setKernelRuns32Bit(std::function<bool()> runs)
 {
     m_kernelRuns32Bit = std::move(runs);
@@ -73,22 +79,23 @@ std::optional<QString> WineStarts::check(const QString &path, bool bits32) const
 
 namespace {
 // Spawns Wine with `argv` in the command's folder and environment, and watches it; 0 or the errno
-// of the failure.
-int spawnWine(const QByteArrayList &argv, const Wine::Command &command, ChildWatcher::Deadline deadline,
+// of the failure. Wine hands its standard streams on to what it starts (the programs, wineserver)
+// for their whole life: where the player asked for Wine's messages (`shown`, WINEDEBUG set), they
+// are the launcher's own, standard error through the watcher's pipe, which outlives the launcher;
+// else sinks that never fail.
+int spawnWine(const QByteArrayList &argv, const Wine::Command &command, bool shown, ChildWatcher::Deadline deadline,
               ChildWatcher::Ended ended, QObject *parent)
 {
     SpawnRequest request;
     request.argv = argv;
     request.folder = command.folder;
-    // Wine hands what it inherits on to the program, for the program's whole life. That holds
-    // for the watcher's pipe on standard error too, which is closed once Wine has returned: from
-    // then on each write the program makes to standard error fails with EPIPE, and SIGPIPE ends
-    // a program that does not ignore it.
     request.flags = SpawnRequest::Flag::ResetSignalHandlers | SpawnRequest::Flag::CloseFileDescriptors
-                  | SpawnRequest::Flag::CreateNewSession | SpawnRequest::Flag::StandardInputFromNull
-                  | SpawnRequest::Flag::StandardOutputToNull;
+                  | SpawnRequest::Flag::CreateNewSession | SpawnRequest::Flag::StandardInputFromNull;
+    if (!shown)
+        request.flags |= SpawnRequest::Flag::StandardOutputToNull;
     request.environment = &command.environment;
-    return ChildWatcher::spawn(std::move(request), std::move(deadline), std::move(ended), parent);
+    return ChildWatcher::spawn(std::move(request), std::move(deadline), std::move(ended), parent,
+                               shown ? STDERR_FILENO : -1);
 }
 } // namespace
 
@@ -112,7 +119,7 @@ void WineStarts::start(const QString &path, bool bits32, Programs::Running runni
     ChildWatcher::Deadline deadline;
     deadline.ms = limitMs;
     const int error = spawnWine(
-        {prepared->command.argv.first(), "wineboot.exe", "--init"}, prepared->command, deadline,
+        {prepared->command.argv.first(), "wineboot.exe", "--init"}, prepared->command, showsWhatWineSays(), deadline,
         [this, prepared, running, failed, shownPrefix, limitMs](const ChildWatcher::Outcome &outcome) {
             using How = ChildWatcher::Outcome::How;
             if (outcome.succeeded()) {
@@ -149,7 +156,7 @@ void WineStarts::startPrepared(const Prepared &prepared, Programs::Running runni
     deadline.spared = std::move(settingUp);
     const int limitMs = m_limitMs, setUpLimitMs = m_setUpLimitMs;
     const int error = spawnWine(
-        prepared.command.argv, prepared.command, std::move(deadline),
+        prepared.command.argv, prepared.command, showsWhatWineSays(), std::move(deadline),
         [running, failed, name, shownPrefix, limitMs, setUpLimitMs](const ChildWatcher::Outcome &outcome) {
             using How = ChildWatcher::Outcome::How;
             if (outcome.succeeded()) {

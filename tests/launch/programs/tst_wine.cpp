@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -894,6 +895,95 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(failed, 5000);
         QCOMPARE(*failed, reason);
         QCOMPARE(fault, Programs::Fault::Wine);
+    }
+
+    void whatTheStartedProgramsPrintNeverFailsAndReachesThePlayerWhoAskedForIt_data()
+    {
+        QTest::addColumn<QByteArray>("winedebug"); // null: unset
+        QTest::addColumn<QString>("launcherOutput"); // the launcher's standard streams: "files", or its
+                                                     // standard error a "closed pipe" (a log gone)
+        QTest::newRow("WINEDEBUG unset: nowhere, each write a success") << QByteArray() << QStringLiteral("files");
+        QTest::newRow("WINEDEBUG set: onto the launcher's own standard error and output")
+            << QByteArray("err+all") << QStringLiteral("files");
+        QTest::newRow("WINEDEBUG set and the launcher's standard error a pipe with no reader: still a success")
+            << QByteArray("err+all") << QStringLiteral("closed pipe");
+    }
+    void whatTheStartedProgramsPrintNeverFailsAndReachesThePlayerWhoAskedForIt()
+    {
+        QFETCH(QByteArray, winedebug);
+        QFETCH(QString, launcherOutput);
+        const QString writer = m_dir->filePath(QStringLiteral("writer.log"));
+        const QString out = m_dir->filePath(QStringLiteral("launcher.out")), err = m_dir->filePath(QStringLiteral("launcher.err"));
+        // The test's own standard streams stand for the launcher's, for as long as it watches.
+        std::fflush(nullptr);
+        int savedOut = ::dup(1), savedErr = ::dup(2);
+        const auto restoreStreams = [&] {
+            if (savedOut < 0)
+                return;
+            std::fflush(nullptr);
+            ::dup2(savedOut, 1), ::dup2(savedErr, 2);
+            ::close(savedOut), ::close(savedErr);
+            savedOut = savedErr = -1;
+        };
+        const auto restore = qScopeGuard(restoreStreams);
+        const int outFd = ::open(bytes(out).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(outFd, 1), ::close(outFd);
+        if (launcherOutput == QLatin1String("files")) {
+            const int errFd = ::open(bytes(err).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ::dup2(errFd, 2), ::close(errFd);
+        } else {
+            int ends[2];
+            QVERIFY(::pipe(ends) == 0);
+            ::dup2(ends[1], 2), ::close(ends[1]), ::close(ends[0]);
+        }
+        // Nothing verified until the streams are back, where the test's own report goes.
+        std::optional<QString> report;
+        {
+            WineStarts starts(launcherEnvironment({{"WINE", FAKEWINE_SCRIPT}, {"FAKEWINE_DOES", "run"}, {"WINEDEBUG", winedebug},
+                                                   {"FAKEWINE_WRITER", bytes(writer)}, {"FAKEWINE_SAYS", "wine: starting\n"},
+                                                   {"FAKEWINE_LOG", bytes(m_dir->filePath(QStringLiteral("wine.log")))}}),
+                              bytes(m_game));
+            starts.start(m_game + QStringLiteral("/Probe.exe"), false, [&] { report = QStringLiteral("running"); },
+                         [&](const QString &why, Programs::Fault) { report = why; });
+            (void)QTest::qWaitFor([&] { return report.has_value(); }, 5000);
+        } // as the launcher ends, soon after
+        const auto written = [&] {
+            QFile log(writer);
+            return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        };
+        (void)QTest::qWaitFor([&] { return written().contains("\ndone\n") || written().contains("failed"); }, 10000);
+        QTest::qWait(300); // a write that failed ended the writer; nothing more comes
+        restoreStreams();
+        QCOMPARE(report, QStringLiteral("running"));
+
+        const QByteArray log = written();
+        QByteArray expected = log.left(log.indexOf('\n') + 1);
+        for (int i = 0; i < 20; ++i)
+            expected += "ok " + QByteArray::number(i) + '\n';
+        QCOMPARE(log, expected + "done\n");
+        const auto contents = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        if (launcherOutput == QLatin1String("files")) {
+            const QByteArray shownErr = contents(err), shownOut = contents(out);
+            QCOMPARE(shownErr.contains("wine: starting\n"), !winedebug.isNull());
+            QCOMPARE(shownErr.contains("program line 19\n"), !winedebug.isNull());
+            QCOMPARE(shownOut.contains("program output 19\n"), !winedebug.isNull());
+        }
+        // Nothing holds the pipe once the last writer has gone: the drain has ended too.
+        const QByteArray pipe = log.mid(5, log.indexOf('\n') - 5);
+        QVERIFY2(pipe.startsWith("pipe:"), log.constData());
+        const auto holders = [&pipe] {
+            int found = 0;
+            for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+                for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot))
+                    found += QFile::symLinkTarget(fds.filePath(fd)).endsWith(QString::fromLatin1(pipe));
+            }
+            return found;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(holders(), 0, 5000);
     }
 
     void theRealWineSaysWhyItCannotRunInAPrefix_data()
