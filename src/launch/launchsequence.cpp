@@ -30,8 +30,9 @@ void LaunchSequence::begin(const QString &minimizer, const QString &loadingLine)
         // Neither starts unless both can: a minimizer left running alone keeps its global
         // hotkeys after the launcher has gone.
         for (const QString &program : {minimizer, game}) {
-            if (const std::optional<QString> reason = m_platform.checkStart(program)) {
-                fail(*reason);
+            Programs::Fault fault = Programs::Fault::Program;
+            if (const std::optional<QString> reason = m_platform.checkStart(program, &fault)) {
+                fail(*reason, fault);
                 return;
             }
         }

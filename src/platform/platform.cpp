@@ -54,9 +54,9 @@ void Platform::start(const QString &tail, QObject *context, std::function<void()
         });
 }
 
-std::optional<QString> Platform::checkStart(const QString &tail) const
+std::optional<QString> Platform::checkStart(const QString &tail, Programs::Fault *fault) const
 {
-    return m_programs.check(found(tail));
+    return m_programs.check(found(tail), fault);
 }
 
 // Windows' file systems ignore letter case, and a game folder copied from one, or from a CD

@@ -25,7 +25,8 @@ public:
     // first. The GUI thread never blocks meanwhile.
     // `settingUp`, where given, is told when a first start has Wine set its prefix up first.
     virtual void start(const QString &path, Running running, Failed failed, SettingUp settingUp = {}) = 0;
-    // What start() would report at once for the program at `path`, as its `reason`; nothing
-    // where the start may succeed. Starts nothing.
-    virtual std::optional<QString> check(const QString &path) const = 0;
+    // What start() would report at once for the program at `path`, as its `reason`, and whose
+    // fault that would be (into `fault`, where given); nothing where the start may succeed.
+    // Starts nothing.
+    virtual std::optional<QString> check(const QString &path, Fault *fault = nullptr) const = 0;
 };

@@ -25,7 +25,7 @@ public:
 #endif
     ~DetachedPrograms() override;
     void start(const QString &path, Running running, Failed failed, SettingUp settingUp = {}) override;
-    std::optional<QString> check(const QString &path) const override;
+    std::optional<QString> check(const QString &path, Fault *fault = nullptr) const override;
 
 private:
     // Each system's own half: detachedprograms_unix.cpp, detachedprograms_win.cpp.
@@ -33,7 +33,7 @@ private:
     void startNative(const QString &path, Running running, Failed failed);
 #endif
     void startWindowsProgram(const QString &path, bool bits32, Running running, Failed failed, SettingUp settingUp);
-    std::optional<QString> checkWindowsProgram(const QString &path, ProgramFile::Machine machine) const;
+    std::optional<QString> checkWindowsProgram(const QString &path, ProgramFile::Machine machine, Fault *fault) const;
 
 #ifndef Q_OS_WIN
     QByteArrayList m_environment;

@@ -39,7 +39,8 @@ void DetachedPrograms::startWindowsProgram(const QString &path, bool bits32, Run
     m_wine->start(path, bits32, std::move(running), std::move(failed), std::move(settingUp));
 }
 
-std::optional<QString> DetachedPrograms::checkWindowsProgram(const QString &path, ProgramFile::Machine machine) const
+std::optional<QString> DetachedPrograms::checkWindowsProgram(const QString &path, ProgramFile::Machine machine,
+                                                             Fault *fault) const
 {
-    return m_wine->check(path, machine == ProgramFile::Machine::X86);
+    return m_wine->check(path, machine == ProgramFile::Machine::X86, fault);
 }

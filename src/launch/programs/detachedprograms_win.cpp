@@ -37,7 +37,8 @@ QString processorName(ProgramFile::Machine machine)
 // The header's processor, before either program starts: a minimizer started for a game this
 // Windows cannot run would be left running alone. Other refusals are known only from the
 // start itself.
-std::optional<QString> DetachedPrograms::checkWindowsProgram(const QString &path, ProgramFile::Machine machine) const
+std::optional<QString> DetachedPrograms::checkWindowsProgram(const QString &path, ProgramFile::Machine machine,
+                                                             Fault *) const
 {
     if (CreateProcessStart::runsMachine(imageMachine(machine)))
         return std::nullopt;

@@ -29,6 +29,10 @@ bool setsPrefixUp(const QByteArray &prefix, const QByteArray &wine);
 // Wine does only once the set-up's session has ended.
 bool setUpUnderWay(const QByteArray &prefix);
 
+// Where `prefix`, or the nearest folder above it that is there, lies on a read-only file system:
+// that folder, where Wine can neither make the prefix nor run in it; else empty.
+QByteArray readOnlyPlaceOf(const QByteArray &prefix);
+
 // The prefix's .update-timestamp as it stands, which Wine writes as it begins to set the prefix
 // up: told apart by the file itself, not by its time against a clock (file times may be finer,
 // and so later, than the coarse clock read just before).

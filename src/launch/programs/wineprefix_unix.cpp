@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace Wine {
@@ -116,6 +117,22 @@ bool setsPrefixUp(const QByteArray &prefix, const QByteArray &wine)
     if (inf.isEmpty() || ::stat(inf.constData(), &s) != 0)
         return false;
     return std::strtoull(stamp, nullptr, 10) != static_cast<unsigned long long>(s.st_mtime);
+}
+
+QByteArray readOnlyPlaceOf(const QByteArray &prefix)
+{
+    QByteArray place = prefix;
+    while (!place.isEmpty()) {
+        struct statvfs drive;
+        if (::statvfs(place.constData(), &drive) == 0)
+            return (drive.f_flag & ST_RDONLY) ? place : QByteArray();
+        if (errno != ENOENT && errno != ENOTDIR)
+            return {};
+        if (place == "/")
+            break;
+        place = NativePath::folderOf(place);
+    }
+    return {};
 }
 
 SetUpStamp SetUpStamp::of(const QByteArray &prefix)

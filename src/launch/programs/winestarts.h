@@ -43,15 +43,16 @@ public:
     // What start() would report before running Wine (no Wine, none that can run the program, a
     // kernel that runs no 32-bit programs for a 32-bit one, a path Wine cannot pass on); nothing
     // where `wine start` is to be run.
-    std::optional<QString> check(const QString &path, bool bits32) const;
+    std::optional<QString> check(const QString &path, bool bits32, Programs::Fault *fault = nullptr) const;
     // Whether the kernel runs 32-bit programs, asked before a 32-bit program's start: by default
     // Kernel::runs32BitPrograms(), which tests stand in for.
     void setKernelRuns32Bit(std::function<bool()> runs);
 
 private:
     struct Prepared;
-    // The command for the start, with the Wine it runs as an absolute path; or why there is none.
-    std::optional<QString> prepare(const QString &path, bool bits32, Prepared &prepared) const;
+    // The command for the start, with the Wine it runs as an absolute path; or why there is none,
+    // and whose fault that is.
+    std::optional<QString> prepare(const QString &path, bool bits32, Prepared &prepared, Programs::Fault &fault) const;
     void startPrepared(const Prepared &prepared, Programs::Running running, Programs::Failed failed,
                        Programs::SettingUp settingUp);
     // The player set WINEDEBUG, to see Wine's messages where the launcher's own go.

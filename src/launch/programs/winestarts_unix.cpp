@@ -34,8 +34,10 @@ WineStarts::WineStarts(QByteArrayList environment, const QByteArray &gameFolder,
         m_gameFolder = resolved;
 }
 
-std::optional<QString> WineStarts::prepare(const QString &path, bool bits32, Prepared &prepared) const
+std::optional<QString> WineStarts::prepare(const QString &path, bool bits32, Prepared &prepared,
+                                           Programs::Fault &fault) const
 {
+    fault = Programs::Fault::Program;
     prepared.program = NativePath::absolute(QFile::encodeName(path));
     if (prepared.program.isEmpty())
         return QString();
@@ -43,10 +45,19 @@ std::optional<QString> WineStarts::prepare(const QString &path, bool bits32, Pre
     prepared.command = Wine::commandFor(prepared.program, m_environment, Wine::prefixOf(m_gameFolder));
     const QByteArray wine =
         Wine::locate(prepared.command.argv.first(), Wine::valueOf(prepared.command.environment, "PATH"));
+    // Where the player named a Wine, theirs is what to check; a Wine found that cannot run the
+    // program is Wine's failure, not the game's.
+    const QByteArray given = Wine::valueOf(m_environment, "WINE");
+    if (wine.isEmpty() && !given.isEmpty()) {
+        fault = Programs::Fault::Wine;
+        return WineTexts::wineNamesNoProgram(prepared.name, QFile::decodeName(given));
+    }
     if (wine.isEmpty())
         return WineTexts::needsWine(prepared.name);
-    if (bits32 && !Wine::runs32BitPrograms(wine))
+    if (bits32 && !Wine::runs32BitPrograms(wine)) {
+        fault = Programs::Fault::Wine;
         return WineTexts::no32BitWine(prepared.name);
+    }
     // Asked only for a 32-bit program, once its Wine could run it: `wine start` would fail with
     // "Exec format error", or report a start of a program that never runs.
     if (bits32 && !m_kernelRuns32Bit())
@@ -71,13 +82,22 @@ void WineStarts::setKernelRuns32Bit(std::function<bool()> runs)
     m_kernelRuns32Bit = std::move(runs);
 }
 
-std::optional<QString> WineStarts::check(const QString &path, bool bits32) const
+std::optional<QString> WineStarts::check(const QString &path, bool bits32, Programs::Fault *fault) const
 {
     Prepared prepared;
-    return prepare(path, bits32, prepared);
+    Programs::Fault whose;
+    const std::optional<QString> reason = prepare(path, bits32, prepared, whose);
+    if (fault)
+        *fault = whose;
+    return reason;
 }
 
 namespace {
+QString readOnlyPlace(const QString &prefix)
+{
+    return QFile::decodeName(Wine::readOnlyPlaceOf(QFile::encodeName(prefix)));
+}
+
 // Spawns Wine with `argv` in the command's folder and environment, and watches it; 0 or the errno
 // of the failure. Wine hands its standard streams on to what it starts (the programs, wineserver)
 // for their whole life: where the player asked for Wine's messages (`shown`, WINEDEBUG set), they
@@ -103,8 +123,9 @@ void WineStarts::start(const QString &path, bool bits32, Programs::Running runni
                        Programs::SettingUp settingUp)
 {
     auto prepared = std::make_shared<Prepared>();
-    if (const std::optional<QString> reason = prepare(path, bits32, *prepared)) {
-        failed(*reason, Programs::Fault::Program);
+    Programs::Fault fault;
+    if (const std::optional<QString> reason = prepare(path, bits32, *prepared, fault)) {
+        failed(*reason, fault);
         return;
     }
     const QByteArray prefix = Wine::prefixIn(prepared->command.environment);
@@ -128,7 +149,9 @@ void WineStarts::start(const QString &path, bool bits32, Programs::Running runni
             }
             const QString sentence = outcome.how == How::TimedOut ? WineTexts::setUpTooLong(shownPrefix, limitMs)
                                                                   : WineTexts::couldNotSetUp(shownPrefix, outcome);
-            failed(WineTexts::withWhatWineSaid(sentence, Wine::tellingLine(outcome.printed)), Programs::Fault::Wine);
+            const QString line = WineTexts::withWhatWineSaid(sentence, Wine::tellingLine(outcome.printed));
+            failed(outcome.how == How::TimedOut ? line : WineTexts::withReadOnlyPlace(line, readOnlyPlace(shownPrefix)),
+                   Programs::Fault::Wine);
         },
         this);
     if (error != 0) {
@@ -166,7 +189,9 @@ void WineStarts::startPrepared(const Prepared &prepared, Programs::Running runni
             const QString sentence = outcome.how != How::TimedOut ? WineTexts::couldNotStart(name, outcome)
                 : outcome.spared ? WineTexts::setUpTooLong(shownPrefix, setUpLimitMs)
                                  : WineTexts::didNotStart(name, limitMs);
-            failed(WineTexts::withWhatWineSaid(sentence, Wine::tellingLine(outcome.printed)), Programs::Fault::Wine);
+            const QString line = WineTexts::withWhatWineSaid(sentence, Wine::tellingLine(outcome.printed));
+            failed(outcome.how == How::TimedOut ? line : WineTexts::withReadOnlyPlace(line, readOnlyPlace(shownPrefix)),
+                   Programs::Fault::Wine);
         },
         this);
     if (error != 0)

@@ -30,6 +30,8 @@
 #include <fcntl.h>
 #include <optional>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -996,6 +998,16 @@ private slots:
         QTest::newRow("a prefix another user owns: Wine refuses it")
             << QStringLiteral("theirs")
             << QStringLiteral("^Wine could not start Probe\\.exe \\(status 1\\): wine: '$P' is not owned by you$");
+        // Wine names no place there (the second: "error opening file descriptor for wineserver
+        // tmpdir file"); the launcher's sentence does.
+        QTest::newRow("a new prefix on a read-only drive: that drive's folder named")
+            << QStringLiteral("readonly/new")
+            << QStringLiteral("^Wine could not set up its prefix $P \\(status 1\\): wine: .+\\. $R lies on a read-only drive, "
+                              "where Wine cannot write its prefix\\.$");
+        QTest::newRow("an empty prefix folder on a read-only drive: the same, the folder named")
+            << QStringLiteral("readonly/empty")
+            << QStringLiteral("^Wine could not set up its prefix $P \\(status 1\\): wine: .+\\. $P lies on a read-only drive, "
+                              "where Wine cannot write its prefix\\.$");
     }
     void theRealWineSaysWhyItCannotRunInAPrefix()
     {
@@ -1015,6 +1027,28 @@ private slots:
             stamp.close();
             QCOMPARE(::chown(bytes(prefix).constData(), 65534, 65534), 0);
         }
+        const QString readOnly = m_dir->filePath(QStringLiteral("readonly"));
+        bool mounted = false;
+        const auto unmount = qScopeGuard([&] {
+            if (mounted)
+                ::umount2(bytes(readOnly).constData(), MNT_DETACH);
+        });
+        if (prefix.startsWith(readOnly)) {
+            if (::geteuid() != 0)
+                QSKIP("needs root, for a read-only bind mount");
+            // In a mount namespace of this test's own, which goes with it whatever happens.
+            static const bool ownMounts = ::unshare(CLONE_NEWNS) == 0
+                                       && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+            if (!ownMounts)
+                QSKIP("no mount namespace of its own here (needs CAP_SYS_ADMIN)");
+            QVERIFY(QDir().mkpath(readOnly + QStringLiteral("/empty")));
+            QCOMPARE(::mount(bytes(readOnly).constData(), bytes(readOnly).constData(), nullptr, MS_BIND, nullptr), 0);
+            mounted = true;
+            QCOMPARE(::mount(nullptr, bytes(readOnly).constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+            // Not even root writes there.
+            QCOMPARE(::mkdir(bytes(readOnly + QStringLiteral("/probe")).constData(), 0700), -1);
+            QCOMPARE(errno, EROFS);
+        }
         // Every call of the real Wine under a hard limit; the one this host runs 64-bit programs
         // with (tests/helpers/hostbits.sh).
         const QByteArray real = testWine();
@@ -1027,6 +1061,7 @@ private slots:
         starts.start(m_game + QStringLiteral("/Probe.exe"), false, [] { QFAIL("reported running"); },
                      [&](const QString &why, Programs::Fault) { failed = why; });
         QTRY_VERIFY_WITH_TIMEOUT(failed, 25000);
+        reason.replace(QStringLiteral("$R"), QRegularExpression::escape(readOnly));
         const QRegularExpression pattern(reason.replace(QStringLiteral("$P"), QRegularExpression::escape(prefix)));
         QVERIFY2(pattern.match(*failed).hasMatch(), qPrintable(*failed));
         QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("no"))));
@@ -1170,13 +1205,48 @@ private slots:
         QVERIFY2(!QFile::exists(log), "Wine was run");
     }
 
-    void noWineIsSaidAtOnce()
+    void aWineThatCannotBeHadIsSaidAtOnceAndWhoseFaultItIs_data()
     {
+        QTest::addColumn<QByteArray>("wine");  // WINE; null: unset; "$D/…": under the scratch folder
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("wines");       // the box's headline names Wine
+        const QString probe = QStringLiteral("Probe.exe");
+        QTest::newRow("no Wine in PATH and no WINE: Wine is needed, or WINE")
+            << QByteArray() << Expected::needsWine(probe) << false;
+        QTest::newRow("WINE naming a file that is not there: that WINE names no program")
+            << QByteArray("$D/no/wine") << Expected::wineNamesNoProgram(probe, QStringLiteral("$D/no/wine")) << true;
+        QTest::newRow("WINE=wine64 where PATH has none: the same")
+            << QByteArray("wine64") << Expected::wineNamesNoProgram(probe, QStringLiteral("wine64")) << true;
+        QTest::newRow("a 32-bit program and a Wine that runs none: Wine's failure")
+            << QByteArray("$D/bin/wine") << Expected::no32BitWine(probe) << true;
+    }
+    void aWineThatCannotBeHadIsSaidAtOnceAndWhoseFaultItIs()
+    {
+        QFETCH(QByteArray, wine);
+        QFETCH(QString, reason);
+        QFETCH(bool, wines);
+        wine.replace("$D", bytes(m_dir->path()));
+        reason.replace(QStringLiteral("$D"), m_dir->path());
+        // An installed Wine without its 32-bit part: its script in bin/, its 64-bit loader alone.
+        place(QStringLiteral("lib/wine/wine64=elf64"));
+        writeScript(m_dir->filePath(QStringLiteral("bin/wine")), "exec " FAKEWINE_SCRIPT " \"$@\"\n");
+        const QString log = m_dir->filePath(QStringLiteral("wine.log"));
+        WineStarts starts(launcherEnvironment({{"WINE", wine}, {"PATH", bytes(m_dir->filePath(QStringLiteral("empty")))},
+                                               {"FAKEWINE_DOES", "run"}, {"FAKEWINE_LOG", bytes(log)}}),
+                          bytes(m_game));
+        onAKernelThatRuns32BitPrograms(starts);
+        const QString program = m_game + QStringLiteral("/Probe.exe");
+        Programs::Fault checkedFault = wines ? Programs::Fault::Program : Programs::Fault::Wine;
+        QCOMPARE(starts.check(program, true, &checkedFault), reason);
+        const Programs::Fault expected = wines ? Programs::Fault::Wine : Programs::Fault::Program;
+        QCOMPARE(checkedFault, expected);
         std::optional<QString> failed;
-        WineStarts starts(launcherEnvironment({{"WINE", bytes(m_dir->path() + QStringLiteral("/no/wine"))}}), bytes(m_game));
-        starts.start(m_game + QStringLiteral("/Probe.exe"), true, [] { QFAIL("reported running"); },
-                     [&](const QString &why, Programs::Fault) { failed = why; });
-        QCOMPARE(failed, Expected::needsWine(QStringLiteral("Probe.exe")));
+        std::optional<Programs::Fault> fault;
+        starts.start(program, true, [] { QFAIL("reported running"); },
+                     [&](const QString &why, Programs::Fault whose) { failed = why, fault = whose; });
+        QCOMPARE(failed, reason); // at once
+        QCOMPARE(fault, expected);
+        QVERIFY2(!QFile::exists(log), "Wine was run");
     }
 };
 
