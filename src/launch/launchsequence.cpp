@@ -62,6 +62,7 @@ void LaunchSequence::settingUp()
 {
     // A line of its own, so the player knows why the minimizer is slow to come this once.
     emit printed(Texts::settingUpWine);
+    emit wineSettingUp();
 }
 
 void LaunchSequence::fail(const QString &reason, Programs::Fault fault)
