@@ -493,12 +493,10 @@ private slots:
         QCOMPARE(s[0].program, QStringLiteral("DATA_2.zlk"));
         QCOMPARE(s[1].program, QStringLiteral("VEVEDA.exe"));
         QCOMPARE(s[1].fields.value(QStringLiteral("sees")), QStringLiteral("DATA_2.zlk"));
-        // A whole prefix: its registry written once its session has ended.
-        QProcessEnvironment fresh = m_env;
-        fresh.insert(QStringLiteral("WINEPREFIX"), m_freshPrefix);
-        QCOMPARE(wineserver(fresh, QStringLiteral("-w")), 0);
+        // A whole prefix: its registry, which wineserver writes within 30 s of a change, and at
+        // its end.
         for (const char *file : {"/system.reg", "/user.reg", "/userdef.reg", "/drive_c/windows/system32/kernel32.dll"})
-            QVERIFY2(QFile::exists(m_freshPrefix + QLatin1String(file)), file);
+            QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(m_freshPrefix + QLatin1String(file)), file, 60000);
     }
 
     void theLaunchWorksHoweverWineOrTheLauncherWasStarted_data()
