@@ -13,7 +13,8 @@
 # "done" at the end; like a script, it is ended by SIGPIPE where it does not ignore it.
 # Run as `wineboot.exe --init`, it sets the prefix up instead: notes the call (and its pid) in
 # $FAKEWINE_LOG.boot and acts as $FAKEWINE_BOOT_DOES says:
-#   run (or unset)  writes the prefix's .update-timestamp, as Wine does, and exits 0
+#   run (or unset)  writes the prefix's .update-timestamp ($FAKEWINE_BOOT_STAMP, else 1), as Wine
+#            does, and exits 0
 #   slow     the same after a second, as on a slow machine
 #   fail     says why on standard error, as Wine does, and exits 1
 #   hang     never returns
@@ -24,7 +25,7 @@ if [ "${1-}" = wineboot.exe ]; then
     hang) exec sleep 60 ;;
     slow) sleep 1 ;;
   esac
-  mkdir -p "$WINEPREFIX" && echo 1 >"$WINEPREFIX/.update-timestamp"
+  mkdir -p "$WINEPREFIX" && echo "${FAKEWINE_BOOT_STAMP:-1}" >"$WINEPREFIX/.update-timestamp"
   exit 0
 fi
 stdin=$(readlink /proc/$$/fd/0) stdout=$(readlink /proc/$$/fd/1) stderr=$(readlink /proc/$$/fd/2)

@@ -63,4 +63,7 @@ private:
     int m_limitMs;
     int m_setUpLimitMs;
     std::function<bool()> m_kernelRuns32Bit;
+    // Prefixes this launcher has seen set up (its own set-up, or a start in them): their
+    // registry may not be written yet, which tells another launcher of a set-up under way.
+    QByteArrayList m_readyPrefixes;
 };

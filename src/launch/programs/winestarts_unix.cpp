@@ -129,7 +129,7 @@ void WineStarts::start(const QString &path, bool bits32, Programs::Running runni
         return;
     }
     const QByteArray prefix = Wine::prefixIn(prepared->command.environment);
-    if (!Wine::setsPrefixUp(prefix, prepared->command.argv.first())) {
+    if (m_readyPrefixes.contains(prefix) || !Wine::setsPrefixUp(prefix, prepared->command.argv.first())) {
         startPrepared(*prepared, std::move(running), std::move(failed), std::move(settingUp));
         return;
     }
@@ -141,9 +141,11 @@ void WineStarts::start(const QString &path, bool bits32, Programs::Running runni
     deadline.ms = limitMs;
     const int error = spawnWine(
         {prepared->command.argv.first(), "wineboot.exe", "--init"}, prepared->command, showsWhatWineSays(), deadline,
-        [this, prepared, running, failed, shownPrefix, limitMs](const ChildWatcher::Outcome &outcome) {
+        [this, prepared, prefix, running, failed, shownPrefix, limitMs](const ChildWatcher::Outcome &outcome) {
             using How = ChildWatcher::Outcome::How;
             if (outcome.succeeded()) {
+                if (!m_readyPrefixes.contains(prefix))
+                    m_readyPrefixes << prefix;
                 startPrepared(*prepared, running, failed, {});
                 return;
             }
@@ -180,9 +182,11 @@ void WineStarts::startPrepared(const Prepared &prepared, Programs::Running runni
     const int limitMs = m_limitMs, setUpLimitMs = m_setUpLimitMs;
     const int error = spawnWine(
         prepared.command.argv, prepared.command, showsWhatWineSays(), std::move(deadline),
-        [running, failed, name, shownPrefix, limitMs, setUpLimitMs](const ChildWatcher::Outcome &outcome) {
+        [this, prefix, running, failed, name, shownPrefix, limitMs, setUpLimitMs](const ChildWatcher::Outcome &outcome) {
             using How = ChildWatcher::Outcome::How;
             if (outcome.succeeded()) {
+                if (!m_readyPrefixes.contains(prefix))
+                    m_readyPrefixes << prefix;
                 running();
                 return;
             }

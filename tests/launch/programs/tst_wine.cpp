@@ -857,6 +857,35 @@ private slots:
         }
     }
 
+    void theGamesStartAfterTheLaunchersOwnSetUpIsNoSetUp()
+    {
+        // A new prefix, set up by this Wine as the minimizer starts; its registry is not written
+        // until its session ends, long after the game's start.
+        const QString wine = m_dir->filePath(QStringLiteral("bin/wine"));
+        writeScript(wine, "exec " FAKEWINE_SCRIPT " \"$@\"\n");
+        place(QStringLiteral("share/wine/wine.inf=file"));
+        const QByteArray infTime = QByteArray::number(
+            QFileInfo(m_dir->filePath(QStringLiteral("share/wine/wine.inf"))).lastModified().toSecsSinceEpoch());
+        const QString prefix = m_dir->filePath(QStringLiteral("prefix"));
+        const QString log = m_dir->filePath(QStringLiteral("wine.log"));
+        WineStarts starts(launcherEnvironment({{"WINE", bytes(wine)}, {"WINEPREFIX", bytes(prefix)}, {"FAKEWINE_DOES", "run"},
+                                               {"FAKEWINE_BOOT_STAMP", infTime}, {"FAKEWINE_LOG", bytes(log)}}),
+                          bytes(m_game));
+        onAKernelThatRuns32BitPrograms(starts);
+        QStringList seen;
+        for (const char *program : {"/Orvalet/DATA_2.zlk", "/VEVEDA.exe"}) {
+            const qsizetype before = seen.size();
+            starts.start(m_game + QLatin1String(program), true, [&] { seen << QStringLiteral("running"); },
+                         [&](const QString &why, Programs::Fault) { seen << why; },
+                         [&] { seen << QStringLiteral("setting up"); });
+            QTRY_VERIFY_WITH_TIMEOUT(seen.size() > before && !seen.endsWith(QStringLiteral("setting up")), 5000);
+        }
+        QCOMPARE(seen, (QStringList{QStringLiteral("setting up"), QStringLiteral("running"), QStringLiteral("running")}));
+        QFile boot(log + QStringLiteral(".boot"));
+        QVERIFY(boot.open(QIODevice::ReadOnly));
+        QCOMPARE(boot.readAll().count("args=wineboot.exe"), 1);
+    }
+
     void whatWinePrintsGivesTheReason_data()
     {
         QTest::addColumn<QByteArray>("does");
