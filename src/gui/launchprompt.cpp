@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QShortcut>
 
 namespace {
@@ -46,6 +47,7 @@ LaunchPrompt::LaunchPrompt(Platform &platform, WindowRegistry &windows, StoredCh
     connect(ui->Command2, &QPushButton::clicked, this, &LaunchPrompt::noClicked);
     connect(m_launch, &LaunchSequence::printed, this, &LaunchPrompt::print);
     connect(m_launch, &LaunchSequence::cleared, this, &LaunchPrompt::clearStatus);
+    connect(m_launch, &LaunchSequence::wineSettingUp, this, &LaunchPrompt::keepClearOfWinesBox);
     connect(m_launch, &LaunchSequence::finished, this, [this](int status) { m_platform.end(status); });
 }
 
@@ -140,6 +142,18 @@ void LaunchPrompt::print(const QString &line)
     // too, as a status label's text would, and a change of it is announced.
     setAccessibleDescription(m_status.join(QLatin1Char('\n')));
     update();
+}
+
+// Wine centres its "being updated" box on the primary monitor, over the centred prompt: the
+// prompt goes up to a quarter of its monitor's free height, above the box however Wine scales it,
+// so that the set-up's line stays in sight the whole time.
+void LaunchPrompt::keepClearOfWinesBox()
+{
+    if (!screen())
+        return;
+    const QRect free = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    move(frame.left(), free.top() + free.height() / 4 - frame.height() / 2);
 }
 
 void LaunchPrompt::clearStatus()

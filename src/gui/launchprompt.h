@@ -43,6 +43,7 @@ private:
     // One status line of the launch, under the ones before it.
     void print(const QString &line);
     void clearStatus();
+    void keepClearOfWinesBox();
 
     std::unique_ptr<Ui::LaunchPrompt> ui;
     Platform &m_platform;

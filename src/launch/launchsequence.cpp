@@ -37,8 +37,9 @@ void LaunchSequence::begin(const QString &minimizer, const QString &loadingLine)
         // Neither starts unless both can: a minimizer left running alone keeps its global
         // hotkeys after the launcher has gone.
         for (const QString &program : {minimizer, game}) {
-            if (const std::optional<QString> reason = m_platform.checkStart(program)) {
-                fail(*reason);
+            Programs::Fault fault = Programs::Fault::Program;
+            if (const std::optional<QString> reason = m_platform.checkStart(program, &fault)) {
+                fail(*reason, fault);
                 return;
             }
         }
@@ -88,6 +89,7 @@ void LaunchSequence::settingUp()
 {
     // A line of its own, so the player knows why the minimizer is slow to come this once.
     emit printed(Texts::settingUpWine);
+    emit wineSettingUp();
 }
 
 void LaunchSequence::fail(const QString &reason, Programs::Fault fault)

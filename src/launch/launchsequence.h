@@ -34,6 +34,9 @@ signals:
     void printed(const QString &line);
     // The status lines shown so far are over.
     void cleared();
+    // Wine sets its prefix up before the start, showing a box of its own at the middle of the
+    // primary monitor the while; the line saying so comes with it.
+    void wineSettingUp();
     // The launch is over; the launcher ends with `status`.
     void finished(int status);
 

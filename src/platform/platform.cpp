@@ -69,9 +69,9 @@ void Platform::warmUp(const QString &tail, QObject *context, std::function<void(
     m_programs.warmUp(found(tail), guarded(std::move(settingUp)), guarded(std::move(setUpOver)));
 }
 
-std::optional<QString> Platform::checkStart(const QString &tail) const
+std::optional<QString> Platform::checkStart(const QString &tail, Programs::Fault *fault) const
 {
-    return m_programs.check(found(tail));
+    return m_programs.check(found(tail), fault);
 }
 
 // Windows' file systems ignore letter case, and a game folder copied from one, or from a CD

@@ -43,7 +43,7 @@ public:
                 std::function<void()> setUpOver);
     // Why application directory + `tail`, found as start() finds it, cannot be started, as
     // `failed` would say it; nothing where a start may succeed. Starts nothing.
-    std::optional<QString> checkStart(const QString &tail) const;
+    std::optional<QString> checkStart(const QString &tail, Programs::Fault *fault = nullptr) const;
     // Every window goes at once and the event loop stops (`exit`); the caller returns right after.
     void end(int status);
     bool hasEnded() const { return m_ended; }

@@ -34,7 +34,8 @@ public:
     {
         (void)path, (void)settingUp, (void)setUpOver;
     }
-    // What start() would report at once for the program at `path`, as its `reason`; nothing
-    // where the start may succeed. Starts nothing.
-    virtual std::optional<QString> check(const QString &path) const = 0;
+    // What start() would report at once for the program at `path`, as its `reason`, and whose
+    // fault that would be (into `fault`, where given); nothing where the start may succeed.
+    // Starts nothing.
+    virtual std::optional<QString> check(const QString &path, Fault *fault = nullptr) const = 0;
 };

@@ -7,9 +7,14 @@
 #   hangchild  the same after starting a program of its own, as a start held up part-way
 #   setup    sets the prefix up first (writes its .update-timestamp, as Wine does as it begins),
 #            taking a second, then exits 0
+# With $FAKEWINE_WRITER set, what it starts (as `wine start` leaves the program running) writes a
+# line on standard error and one on standard output every 0.1 s, 20 times, noting in that file
+# how each write to standard error went ("ok N" or "failed N"), its standard error ("pipe=…"), and
+# "done" at the end; like a script, it is ended by SIGPIPE where it does not ignore it.
 # Run as `wineboot.exe --init`, it sets the prefix up instead: notes the call (and its pid) in
 # $FAKEWINE_LOG.boot and acts as $FAKEWINE_BOOT_DOES says:
-#   run (or unset)  writes the prefix's .update-timestamp, as Wine does, and exits 0
+#   run (or unset)  writes the prefix's .update-timestamp ($FAKEWINE_BOOT_STAMP, else 1), as Wine
+#            does, and exits 0
 #   slow     the same after a second, as on a slow machine
 #   fail     says why on standard error, as Wine does, and exits 1
 #   hang     never returns
@@ -42,7 +47,7 @@ if [ "${1-}" = wineboot.exe ]; then
     hang) exec sleep 60 ;;
     slow) sleep 1 ;;
   esac
-  mkdir -p "$WINEPREFIX" && echo 1 >"$WINEPREFIX/.update-timestamp"
+  mkdir -p "$WINEPREFIX" && echo "${FAKEWINE_BOOT_STAMP:-1}" >"$WINEPREFIX/.update-timestamp"
   exit 0
 fi
 stdin=$(readlink /proc/$$/fd/0) stdout=$(readlink /proc/$$/fd/1) stderr=$(readlink /proc/$$/fd/2)
@@ -57,6 +62,19 @@ stdin=$(readlink /proc/$$/fd/0) stdout=$(readlink /proc/$$/fd/1) stderr=$(readli
   echo "stderr=$stderr"
   [ -e "/proc/$$/fd/$FAKEWINE_CHECK_FD" ] && echo "inherited=$FAKEWINE_CHECK_FD" || echo "inherited=none"
 } >"$FAKEWINE_LOG"
+if [ -n "${FAKEWINE_WRITER-}" ]; then
+  echo "pipe=$stderr" >"$FAKEWINE_WRITER"
+  (
+    i=0
+    while [ $i -lt 20 ]; do
+      if echo "program line $i" >&2; then echo "ok $i"; else echo "failed $i"; fi >>"$FAKEWINE_WRITER"
+      echo "program output $i"
+      i=$((i + 1))
+      sleep 0.1
+    done
+    echo done >>"$FAKEWINE_WRITER"
+  ) &
+fi
 [ -n "${FAKEWINE_SAYS-}" ] && printf '%s' "$FAKEWINE_SAYS" >&2
 [ -n "${FAKEWINE_FLOOD-}" ] && head -c "$FAKEWINE_FLOOD" /dev/zero | tr '\0' x >&2
 case $FAKEWINE_DOES in

@@ -123,6 +123,8 @@ private slots:
             << QStringLiteral("game") << false << QStringList{QStringLiteral("minimizer")} << false;
         QTest::newRow("a minimizer that Wine ran and did not start: the box names Wine, not a reinstall")
             << QStringLiteral("minimizer") << false << none << true;
+        QTest::newRow("a game the check finds the Wine unable to run: the box names Wine, and nothing starts")
+            << QStringLiteral("game") << true << none << true;
     }
     void aStartThatFailsEndsTheLaunchAfterOneMessage()
     {

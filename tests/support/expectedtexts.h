@@ -32,6 +32,11 @@ inline QString needsWine(const QString &program)
     return QStringLiteral("%1 is a Windows program; starting it needs Wine (packages wine, and wine32 for "
                           "32-bit programs), or set WINE.").arg(program);
 }
+inline QString wineNamesNoProgram(const QString &program, const QString &wine)
+{
+    return QStringLiteral("%1 is a Windows program, and WINE names no program to start it with (%2): set WINE "
+                          "to your Wine, or unset it.").arg(program, wine);
+}
 inline QString no32BitWine(const QString &program)
 {
     return QStringLiteral("%1 is a 32-bit Windows program and did not start: the Wine in use cannot run "
@@ -42,6 +47,12 @@ inline const QString no32BitKernel = QStringLiteral(
     "Zelk MP is a 32-bit program, and this system runs no 32-bit programs: its Linux kernel was built or "
     "started without 32-bit support. Use a kernel with 32-bit support, or start this one with "
     "ia32_emulation=1 on its command line.");
+
+// The line a failed start through Wine adds where the prefix's place is read-only.
+inline QString readOnlyPrefixPlace(const QString &place)
+{
+    return QStringLiteral("%1 lies on a read-only drive, where Wine cannot write its prefix.").arg(place);
+}
 
 // The line a save refused by the game folder adds to "reinstall", with the system's reason.
 inline const QString folderNotWritable = QStringLiteral("The game folder cannot be written: Permission denied.");

@@ -38,11 +38,14 @@ void RecordingPrograms::start(const QString &path, Running running, Failed faile
         report();
 }
 
-std::optional<QString> RecordingPrograms::check(const QString &path) const
+std::optional<QString> RecordingPrograms::check(const QString &path, Fault *fault) const
 {
     checked << path;
-    if (failsCheck && failing.contains(path))
+    if (failsCheck && failing.contains(path)) {
+        if (fault)
+            *fault = failureFault;
         return failureReason;
+    }
     return std::nullopt;
 }
 

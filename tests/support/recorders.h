@@ -35,7 +35,7 @@ class RecordingPrograms final : public Programs
 {
 public:
     void start(const QString &path, Running running, Failed failed, SettingUp settingUp = {}) override;
-    std::optional<QString> check(const QString &path) const override;
+    std::optional<QString> check(const QString &path, Fault *fault = nullptr) const override;
     void warmUp(const QString &path, SettingUp settingUp, std::function<void()> setUpOver) override;
     // Reports the starts held back by `waiting`, in order.
     void finishStarts();

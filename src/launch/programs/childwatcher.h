@@ -7,9 +7,11 @@
 //   Ended    it returned, was ended by a signal, or met its deadline; `ended` is told once, from
 //            the event loop. At the deadline a child that may be killed is killed with its
 //            process group (and reaped once it has gone); one that may not is left to finish.
-// Its standard error is a pipe the watcher reads as it comes, keeping the beginning. Once the
-// child has ended the watcher closes the pipe: what the child has started and that still holds
-// the pipe then fails to write to it (EPIPE), and is ended by SIGPIPE unless it ignores that.
+// Its standard error is a pipe the watcher reads as it comes, keeping the beginning. Once it has
+// told the outcome, the watcher hands the pipe, where what the child started still holds it, on
+// to a drain (a process in a session of its own, which ends with the last writer): their writes
+// never fail, for their whole life, as they would (EPIPE, and SIGPIPE's end for a program that
+// does not ignore it) once the pipe had no reader.
 #include "launch/programs/spawn.h"
 
 #include <QByteArray>
@@ -51,22 +53,25 @@ public:
 
     // Spawns `request` with its standard error onto a pipe of the watcher's, which lives in
     // `parent` and tells `ended` through it. Returns 0, or the errno of a spawn that failed, of
-    // which nothing is told.
-    static int spawn(SpawnRequest request, Deadline deadline, Ended ended, QObject *parent);
+    // which nothing is told. What comes through the pipe goes on to `echo` too (the launcher's
+    // own standard error), from the watcher and then the drain; where none is given, nowhere.
+    static int spawn(SpawnRequest request, Deadline deadline, Ended ended, QObject *parent, int echo = -1);
 
     ~ChildWatcher() override;
 
 private:
-    ChildWatcher(pid_t pid, int errorOutput, Deadline deadline, Ended ended, QObject *parent);
+    ChildWatcher(pid_t pid, int errorOutput, int echo, Deadline deadline, Ended ended, QObject *parent);
     void atDeadline();
     void readPrinted();
     void closePrinted();
+    void handPrintedOn();
     void reap();
     void tell(const Outcome &outcome);
 
     pid_t m_pid;
     int m_pidfd = -1;
     int m_errorOutput;
+    int m_echo;
     Deadline m_deadline;
     QElapsedTimer m_since;
     bool m_spared = false;

@@ -8,12 +8,42 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 
-int ChildWatcher::spawn(SpawnRequest request, Deadline deadline, Ended ended, QObject *parent)
+namespace {
+// A write the launcher's standard error may refuse: where that is a pipe whose reader has gone,
+// the SIGPIPE it raises is taken here rather than ending the launcher.
+bool writeAll(int fd, const char *data, qsizetype length)
+{
+    sigset_t pipe, before;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &before);
+    bool written = true;
+    while (length > 0) {
+        const ssize_t done = retryOnEintr([&] { return ::write(fd, data, size_t(length)); });
+        if (done <= 0) {
+            written = false;
+            break;
+        }
+        data += done;
+        length -= done;
+    }
+    if (!written && errno == EPIPE) {
+        const timespec now = {0, 0};
+        while (::sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return written;
+}
+} // namespace
+
+int ChildWatcher::spawn(SpawnRequest request, Deadline deadline, Ended ended, QObject *parent, int echo)
 {
     int printed[2];
     if (::pipe2(printed, O_CLOEXEC) != 0)
@@ -27,12 +57,12 @@ int ChildWatcher::spawn(SpawnRequest request, Deadline deadline, Ended ended, QO
         ::close(printed[0]);
         return error;
     }
-    new ChildWatcher(pid, printed[0], std::move(deadline), std::move(ended), parent);
+    new ChildWatcher(pid, printed[0], echo, std::move(deadline), std::move(ended), parent);
     return 0;
 }
 
-ChildWatcher::ChildWatcher(pid_t pid, int errorOutput, Deadline deadline, Ended ended, QObject *parent)
-    : QObject(parent), m_pid(pid), m_errorOutput(errorOutput), m_deadline(std::move(deadline)),
+ChildWatcher::ChildWatcher(pid_t pid, int errorOutput, int echo, Deadline deadline, Ended ended, QObject *parent)
+    : QObject(parent), m_pid(pid), m_errorOutput(errorOutput), m_echo(echo), m_deadline(std::move(deadline)),
       m_ended(std::move(ended))
 {
     m_since.start();
@@ -97,7 +127,35 @@ void ChildWatcher::readPrinted()
         }
         if (m_said.size() < keptBytes)
             m_said += QByteArray(buffer, qMin<qsizetype>(length, keptBytes - m_said.size()));
+        // One that fails once (a terminal closed) is not tried again.
+        if (m_echo >= 0 && !writeAll(m_echo, buffer, length))
+            m_echo = -1;
     }
+}
+
+void ChildWatcher::handPrintedOn()
+{
+    if (m_errorOutput < 0)
+        return;
+    // `cat` ends at the last writer's end; where its output fails (a terminal closed, a log's pipe
+    // gone), the second one takes over into /dev/null. In the background of a shell that returns
+    // at once, so that the launcher has no child left to reap; from "/", holding no folder busy.
+    SpawnRequest drain;
+    drain.argv = {"/bin/sh", "-c", "exec 3<&0 2>/dev/null; { cat <&3 || exec cat <&3 >/dev/null; } &"};
+    drain.folder = "/";
+    drain.flags = SpawnRequest::Flag::ResetSignalHandlers | SpawnRequest::Flag::CloseFileDescriptors
+                | SpawnRequest::Flag::CreateNewSession;
+    if (m_echo < 0)
+        drain.flags |= SpawnRequest::Flag::StandardOutputToNull;
+    // Read as the drain's plain standard input, which waits for what comes.
+    ::fcntl(m_errorOutput, F_SETFL, ::fcntl(m_errorOutput, F_GETFL) & ~O_NONBLOCK);
+    drain.standardInput = m_errorOutput;
+    drain.standardOutput = m_echo;
+    pid_t pid = 0;
+    // A drain that failed leaves things as a closed pipe would.
+    if (spawnDetached(drain, &pid) == 0)
+        retryOnEintr([&] { return ::waitpid(pid, nullptr, 0); });
+    closePrinted();
 }
 
 void ChildWatcher::closePrinted()
@@ -126,10 +184,8 @@ void ChildWatcher::reap()
     if (m_poll)
         m_poll->stop();
     m_limit->stop();
-    // All it wrote is in the pipe by now; what it started may hold the pipe still, and from here
-    // on writes to it in vain.
+    // All it wrote is in the pipe by now; what it started may hold the pipe still.
     readPrinted();
-    closePrinted();
     if (result < 0)
         tell({Outcome::How::Lost, waitError, m_said});
     else if (WIFEXITED(status))
@@ -143,6 +199,8 @@ void ChildWatcher::reap()
 // this watcher ends.
 void ChildWatcher::tell(const Outcome &outcome)
 {
+    // What the child started may write on for as long as it runs.
+    handPrintedOn();
     if (!m_ended)
         return;
     QTimer::singleShot(0, parent(), [ended = std::exchange(m_ended, {}), outcome] { ended(outcome); });

@@ -34,4 +34,12 @@ Result startMinimized(const std::wstring &path, const std::wstring &folder, cons
 // IMAGE_FILE_MACHINE_ value): its own, and those it runs through WoW64 or emulation.
 bool runsMachine(unsigned short machine);
 
+// Whether `error`, from the start of a 32-bit program on a 64-bit system, is how Wine without its
+// 32-bit part refuses it (ERROR_INTERNAL_ERROR, or ERROR_EXE_MACHINE_TYPE_MISMATCH); never on a
+// 32-bit system, which runs them itself.
+bool missesThe32BitPart(unsigned long error);
+
+// Whether this Windows is Wine, which says so by an export of its ntdll.
+bool runsInWine();
+
 } // namespace CreateProcessStart

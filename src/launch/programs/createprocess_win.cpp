@@ -119,6 +119,17 @@ bool runsMachine(unsigned short machine)
     return machine == IMAGE_FILE_MACHINE_I386 && native == IMAGE_FILE_MACHINE_AMD64;
 }
 
+bool missesThe32BitPart(unsigned long error)
+{
+    return nativeMachine() != IMAGE_FILE_MACHINE_I386 && (error == 216 || error == 1359);
+}
+
+bool runsInWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 Result startMinimized(const std::wstring &path, const std::wstring &folder, const Roads &roads)
 {
     unsigned long error = roads.create ? roads.create(path, folder) : createMinimized(path, folder);

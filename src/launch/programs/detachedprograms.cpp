@@ -37,8 +37,10 @@ void DetachedPrograms::start(const QString &path, Running running, Failed failed
     }
 }
 
-std::optional<QString> DetachedPrograms::check(const QString &path) const
+std::optional<QString> DetachedPrograms::check(const QString &path, Fault *fault) const
 {
+    if (fault)
+        *fault = Fault::Program;
     const ProgramFile::Info program = ProgramFile::inspect(path);
     switch (program.kind) {
     case ProgramFile::Kind::Missing:
@@ -49,7 +51,7 @@ std::optional<QString> DetachedPrograms::check(const QString &path) const
     case ProgramFile::Kind::Native:
         return std::nullopt;
     case ProgramFile::Kind::Windows:
-        return checkWindowsProgram(path, program.machine);
+        return checkWindowsProgram(path, program.machine, fault);
     }
     return QString();
 }

@@ -7,7 +7,9 @@
 
 #include <memory>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include "launch/programs/createprocess.h"
+#else
 class WineStarts;
 #endif
 
@@ -16,8 +18,8 @@ class DetachedPrograms final : public Programs
 public:
 #ifdef Q_OS_WIN
     // The programs inherit the launcher's own environment, which main() gives back to the
-    // player's before anything starts.
-    DetachedPrograms();
+    // player's before anything starts. `roads`: the system's own, where tests do not stand in.
+    explicit DetachedPrograms(CreateProcessStart::Roads roads = {});
 #else
     // `environment` (NAME=value entries) is what the programs start with. `gameFolder` is the
     // folder the game lies in, from which Wine's prefix is chosen for every program.
@@ -25,7 +27,7 @@ public:
 #endif
     ~DetachedPrograms() override;
     void start(const QString &path, Running running, Failed failed, SettingUp settingUp = {}) override;
-    std::optional<QString> check(const QString &path) const override;
+    std::optional<QString> check(const QString &path, Fault *fault = nullptr) const override;
 #ifndef Q_OS_WIN
     void warmUp(const QString &path, SettingUp settingUp = {}, std::function<void()> setUpOver = {}) override;
 #endif
@@ -36,9 +38,11 @@ private:
     void startNative(const QString &path, Running running, Failed failed);
 #endif
     void startWindowsProgram(const QString &path, bool bits32, Running running, Failed failed, SettingUp settingUp);
-    std::optional<QString> checkWindowsProgram(const QString &path, ProgramFile::Machine machine) const;
+    std::optional<QString> checkWindowsProgram(const QString &path, ProgramFile::Machine machine, Fault *fault) const;
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+    CreateProcessStart::Roads m_roads;
+#else
     QByteArrayList m_environment;
     std::unique_ptr<WineStarts> m_wine; // Windows programs on other systems
 #endif

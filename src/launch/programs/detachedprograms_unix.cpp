@@ -46,7 +46,8 @@ void DetachedPrograms::warmUp(const QString &path, SettingUp settingUp, std::fun
         m_wine->warmUp(path, program.machine == ProgramFile::Machine::X86, std::move(settingUp), std::move(setUpOver));
 }
 
-std::optional<QString> DetachedPrograms::checkWindowsProgram(const QString &path, ProgramFile::Machine machine) const
+std::optional<QString> DetachedPrograms::checkWindowsProgram(const QString &path, ProgramFile::Machine machine,
+                                                             Fault *fault) const
 {
-    return m_wine->check(path, machine == ProgramFile::Machine::X86);
+    return m_wine->check(path, machine == ProgramFile::Machine::X86, fault);
 }

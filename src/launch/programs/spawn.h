@@ -30,6 +30,7 @@ struct SpawnRequest
     QByteArray folder;          // the working folder
     Flags flags;
     int standardInput = -1;     // standard input from this descriptor; -1: as the flags say
+    int standardOutput = -1;    // standard output onto this descriptor; -1: as the flags say
     int standardError = -1;     // standard error onto this descriptor; -1: the launcher's
     const QByteArrayList *environment = nullptr; // NAME=value entries; null: the launcher's own
 };

@@ -35,6 +35,10 @@ int spawnDetached(const SpawnRequest &request, pid_t *pid)
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (request.flags & Flag::StandardOutputToNull)
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (request.standardInput >= 0)
+        posix_spawn_file_actions_adddup2(&actions, request.standardInput, 0);
+    if (request.standardOutput >= 0)
+        posix_spawn_file_actions_adddup2(&actions, request.standardOutput, 1);
     if (request.standardError >= 0)
         posix_spawn_file_actions_adddup2(&actions, request.standardError, 2);
     if (request.flags & Flag::CloseFileDescriptors)

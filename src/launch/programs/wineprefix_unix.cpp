@@ -2,12 +2,17 @@
 
 #include "launch/programs/winecommand.h"
 #include "launch/programs/wineinstall.h"
+#include "platform/homefolder.h"
 #include "platform/nativepath.h"
+
+#include <QFile>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace Wine {
@@ -40,8 +45,52 @@ QByteArray prefixIn(const QByteArrayList &environment)
     const QByteArray prefix = valueOf(environment, "WINEPREFIX");
     if (!prefix.isEmpty())
         return prefix;
-    const QByteArray home = valueOf(environment, "HOME");
+    // Where Wine itself looks without HOME: a prefix missed here would be set up inside
+    // `wine start`, under its deadline.
+    const QByteArray home = HomeFolder::of(valueOf(environment, "HOME"));
     return home.isEmpty() ? QByteArray() : home + "/.wine";
+}
+
+namespace {
+// The set-up's own program, by the name Wine gives its process.
+bool runsSetUpIn(const struct stat &prefix)
+{
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return false;
+    bool found = false;
+    while (const dirent *entry = ::readdir(proc)) {
+        const QByteArray pid(entry->d_name);
+        bool number = false;
+        pid.toInt(&number);
+        struct stat owner;
+        if (!number || ::stat(("/proc/" + pid).constData(), &owner) != 0 || owner.st_uid != ::geteuid())
+            continue;
+        QFile comm(QString::fromLatin1("/proc/" + pid + "/comm"));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll() != "wineboot.exe\n")
+            continue;
+        QFile environ(QString::fromLatin1("/proc/" + pid + "/environ"));
+        if (!environ.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray itsPrefix = prefixIn(environ.readAll().split('\0'));
+        struct stat its;
+        if (!itsPrefix.isEmpty() && ::stat(itsPrefix.constData(), &its) == 0 && its.st_dev == prefix.st_dev
+            && its.st_ino == prefix.st_ino) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return found;
+}
+} // namespace
+
+bool setUpUnderWay(const QByteArray &prefix)
+{
+    struct stat folder;
+    if (prefix.isEmpty() || !hasKind(prefix + "/.update-timestamp", S_IFREG) || ::stat(prefix.constData(), &folder) != 0)
+        return false;
+    return !hasKind(prefix + "/system.reg", S_IFREG) || runsSetUpIn(folder);
 }
 
 bool setsPrefixUp(const QByteArray &prefix, const QByteArray &wine)
@@ -61,11 +110,29 @@ bool setsPrefixUp(const QByteArray &prefix, const QByteArray &wine)
     stamp[length] = '\0';
     if (std::strncmp(stamp, "disable", 7) == 0)
         return false;
+    if (setUpUnderWay(prefix))
+        return true;
     const QByteArray inf = wineInfOf(wine);
     struct stat s;
     if (inf.isEmpty() || ::stat(inf.constData(), &s) != 0)
         return false;
     return std::strtoull(stamp, nullptr, 10) != static_cast<unsigned long long>(s.st_mtime);
+}
+
+QByteArray readOnlyPlaceOf(const QByteArray &prefix)
+{
+    QByteArray place = prefix;
+    while (!place.isEmpty()) {
+        struct statvfs drive;
+        if (::statvfs(place.constData(), &drive) == 0)
+            return (drive.f_flag & ST_RDONLY) ? place : QByteArray();
+        if (errno != ENOENT && errno != ENOTDIR)
+            return {};
+        if (place == "/")
+            break;
+        place = NativePath::folderOf(place);
+    }
+    return {};
 }
 
 SetUpStamp SetUpStamp::of(const QByteArray &prefix)

@@ -54,7 +54,7 @@ public:
     // What start() would report before running Wine (no Wine, none that can run the program, a
     // kernel that runs no 32-bit programs for a 32-bit one, a path Wine cannot pass on); nothing
     // where `wine start` is to be run.
-    std::optional<QString> check(const QString &path, bool bits32) const;
+    std::optional<QString> check(const QString &path, bool bits32, Programs::Fault *fault = nullptr) const;
     // Whether the kernel runs 32-bit programs, asked before a 32-bit program's start: by default
     // Kernel::runs32BitPrograms(), which tests stand in for.
     void setKernelRuns32Bit(std::function<bool()> runs);
@@ -62,14 +62,17 @@ public:
 private:
     struct Prepared;
     struct SetUp;
-    // The command for the start, with the Wine it runs as an absolute path; or why there is none.
-    std::optional<QString> prepare(const QString &path, bool bits32, Prepared &prepared) const;
+    // The command for the start, with the Wine it runs as an absolute path; or why there is none,
+    // and whose fault that is.
+    std::optional<QString> prepare(const QString &path, bool bits32, Prepared &prepared, Programs::Fault &fault) const;
     void startPrepared(const Prepared &prepared, Programs::Running running, Programs::Failed failed,
                        Programs::SettingUp settingUp);
     // Has Wine set the prefix up on its own, or joins the set-up under way in it; `over` is told
     // once it is over: nothing, or why it failed, for the player. 0, or the errno of a Wine that
     // could not be run.
     int setUp(const Prepared &prepared, std::function<void(const std::optional<QString> &failure)> over);
+    // The player set WINEDEBUG, to see Wine's messages where the launcher's own go.
+    bool showsWhatWineSays() const;
 
     QByteArrayList m_environment;
     QByteArray m_gameFolder; // absolute
@@ -78,4 +81,7 @@ private:
     std::function<bool()> m_kernelRuns32Bit;
     std::shared_ptr<SetUp> m_setUp; // the set-up under way, or null
     WineWarmUp *m_warmUp;
+    // Prefixes this launcher has seen set up (its own set-up, or a start in them): their
+    // registry may not be written yet, which tells another launcher of a set-up under way.
+    QByteArrayList m_readyPrefixes;
 };

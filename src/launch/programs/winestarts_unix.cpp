@@ -19,6 +19,7 @@
 #include <memory>
 #include <utility>
 #include <vector>
+#include <unistd.h>
 
 struct WineStarts::Prepared
 {
@@ -44,8 +45,10 @@ WineStarts::WineStarts(QByteArrayList environment, const QByteArray &gameFolder,
 
 WineStarts::~WineStarts() = default;
 
-std::optional<QString> WineStarts::prepare(const QString &path, bool bits32, Prepared &prepared) const
+std::optional<QString> WineStarts::prepare(const QString &path, bool bits32, Prepared &prepared,
+                                           Programs::Fault &fault) const
 {
+    fault = Programs::Fault::Program;
     prepared.program = NativePath::absolute(QFile::encodeName(path));
     if (prepared.program.isEmpty())
         return QString();
@@ -53,10 +56,19 @@ std::optional<QString> WineStarts::prepare(const QString &path, bool bits32, Pre
     prepared.command = Wine::commandFor(prepared.program, m_environment, Wine::prefixOf(m_gameFolder));
     const QByteArray wine =
         Wine::locate(prepared.command.argv.first(), Wine::valueOf(prepared.command.environment, "PATH"));
+    // Where the player named a Wine, theirs is what to check; a Wine found that cannot run the
+    // program is Wine's failure, not the game's.
+    const QByteArray given = Wine::valueOf(m_environment, "WINE");
+    if (wine.isEmpty() && !given.isEmpty()) {
+        fault = Programs::Fault::Wine;
+        return WineTexts::wineNamesNoProgram(prepared.name, QFile::decodeName(given));
+    }
     if (wine.isEmpty())
         return WineTexts::needsWine(prepared.name);
-    if (bits32 && !Wine::runs32BitPrograms(wine))
+    if (bits32 && !Wine::runs32BitPrograms(wine)) {
+        fault = Programs::Fault::Wine;
         return WineTexts::no32BitWine(prepared.name);
+    }
     // Asked only for a 32-bit program, once its Wine could run it: `wine start` would fail with
     // "Exec format error", or report a start of a program that never runs.
     if (bits32 && !m_kernelRuns32Bit())
@@ -71,35 +83,50 @@ std::optional<QString> WineStarts::prepare(const QString &path, bool bits32, Pre
     return std::nullopt;
 }
 
+bool WineStarts::showsWhatWineSays() const
+{
+    return !Wine::valueOf(m_environment, "WINEDEBUG").isNull();
+}
+
 void WineStarts::setKernelRuns32Bit(std::function<bool()> runs)
 {
     m_kernelRuns32Bit = std::move(runs);
 }
 
-std::optional<QString> WineStarts::check(const QString &path, bool bits32) const
+std::optional<QString> WineStarts::check(const QString &path, bool bits32, Programs::Fault *fault) const
 {
     Prepared prepared;
-    return prepare(path, bits32, prepared);
+    Programs::Fault whose;
+    const std::optional<QString> reason = prepare(path, bits32, prepared, whose);
+    if (fault)
+        *fault = whose;
+    return reason;
 }
 
 namespace {
+QString readOnlyPlace(const QString &prefix)
+{
+    return QFile::decodeName(Wine::readOnlyPlaceOf(QFile::encodeName(prefix)));
+}
+
 // Spawns Wine with `argv` in the command's folder and environment, and watches it; 0 or the errno
-// of the failure.
-int spawnWine(const QByteArrayList &argv, const Wine::Command &command, ChildWatcher::Deadline deadline,
+// of the failure. Wine hands its standard streams on to what it starts (the programs, wineserver)
+// for their whole life: where the player asked for Wine's messages (`shown`, WINEDEBUG set), they
+// are the launcher's own, standard error through the watcher's pipe, which outlives the launcher;
+// else sinks that never fail.
+int spawnWine(const QByteArrayList &argv, const Wine::Command &command, bool shown, ChildWatcher::Deadline deadline,
               ChildWatcher::Ended ended, QObject *parent)
 {
     SpawnRequest request;
     request.argv = argv;
     request.folder = command.folder;
-    // Wine hands what it inherits on to the program, for the program's whole life. That holds
-    // for the watcher's pipe on standard error too, which is closed once Wine has returned: from
-    // then on each write the program makes to standard error fails with EPIPE, and SIGPIPE ends
-    // a program that does not ignore it.
     request.flags = SpawnRequest::Flag::ResetSignalHandlers | SpawnRequest::Flag::CloseFileDescriptors
-                  | SpawnRequest::Flag::CreateNewSession | SpawnRequest::Flag::StandardInputFromNull
-                  | SpawnRequest::Flag::StandardOutputToNull;
+                  | SpawnRequest::Flag::CreateNewSession | SpawnRequest::Flag::StandardInputFromNull;
+    if (!shown)
+        request.flags |= SpawnRequest::Flag::StandardOutputToNull;
     request.environment = &command.environment;
-    return ChildWatcher::spawn(std::move(request), std::move(deadline), std::move(ended), parent);
+    return ChildWatcher::spawn(std::move(request), std::move(deadline), std::move(ended), parent,
+                               shown ? STDERR_FILENO : -1);
 }
 } // namespace
 
@@ -107,13 +134,14 @@ void WineStarts::start(const QString &path, bool bits32, Programs::Running runni
                        Programs::SettingUp settingUp)
 {
     auto prepared = std::make_shared<Prepared>();
-    if (const std::optional<QString> reason = prepare(path, bits32, *prepared)) {
-        failed(*reason, Programs::Fault::Program);
+    Programs::Fault fault;
+    if (const std::optional<QString> reason = prepare(path, bits32, *prepared, fault)) {
+        failed(*reason, fault);
         return;
     }
     const QByteArray prefix = Wine::prefixIn(prepared->command.environment);
     const bool underWay = m_setUp && m_setUp->prefix == prefix;
-    if (!underWay && !Wine::setsPrefixUp(prefix, prepared->command.argv.first())) {
+    if (!underWay && (m_readyPrefixes.contains(prefix) || !Wine::setsPrefixUp(prefix, prepared->command.argv.first()))) {
         startPrepared(*prepared, std::move(running), std::move(failed), std::move(settingUp));
         return;
     }
@@ -148,16 +176,20 @@ int WineStarts::setUp(const Prepared &prepared, std::function<void(const std::op
     ChildWatcher::Deadline deadline;
     deadline.ms = limitMs;
     const int error = spawnWine(
-        {prepared.command.argv.first(), "wineboot.exe", "--init"}, prepared.command, deadline,
-        [this, setUp, shownPrefix, limitMs](const ChildWatcher::Outcome &outcome) {
+        {prepared.command.argv.first(), "wineboot.exe", "--init"}, prepared.command, showsWhatWineSays(), deadline,
+        [this, setUp, prefix, shownPrefix, limitMs](const ChildWatcher::Outcome &outcome) {
             using How = ChildWatcher::Outcome::How;
             if (m_setUp == setUp)
                 m_setUp.reset();
             std::optional<QString> failure;
-            if (!outcome.succeeded()) {
+            if (outcome.succeeded()) {
+                if (!m_readyPrefixes.contains(prefix))
+                    m_readyPrefixes << prefix;
+            } else {
                 const QString sentence = outcome.how == How::TimedOut ? WineTexts::setUpTooLong(shownPrefix, limitMs)
                                                                       : WineTexts::couldNotSetUp(shownPrefix, outcome);
-                failure = WineTexts::withWhatWineSaid(sentence, Wine::tellingLine(outcome.printed));
+                const QString line = WineTexts::withWhatWineSaid(sentence, Wine::tellingLine(outcome.printed));
+                failure = outcome.how == How::TimedOut ? line : WineTexts::withReadOnlyPlace(line, readOnlyPlace(shownPrefix));
             }
             for (const auto &waiting : std::exchange(setUp->waiting, {}))
                 waiting(failure);
@@ -172,10 +204,15 @@ void WineStarts::warmUp(const QString &path, bool bits32, Programs::SettingUp se
                         std::function<void()> setUpOver)
 {
     auto prepared = std::make_shared<Prepared>();
-    if (prepare(path, bits32, *prepared))
+    Programs::Fault fault;
+    if (prepare(path, bits32, *prepared, fault))
         return;
     const QByteArray prefix = Wine::prefixIn(prepared->command.environment);
-    if (!Wine::setsPrefixUp(prefix, prepared->command.argv.first())) {
+    const bool underWay = m_setUp && m_setUp->prefix == prefix;
+    if (!underWay && (m_readyPrefixes.contains(prefix) || !Wine::setsPrefixUp(prefix, prepared->command.argv.first()))) {
+        // The session's own wineboot, which the warm-up brings, is no set-up for the start.
+        if (!m_readyPrefixes.contains(prefix))
+            m_readyPrefixes << prefix;
         m_warmUp->begin(prepared->command);
         return;
     }
@@ -208,17 +245,21 @@ void WineStarts::startPrepared(const Prepared &prepared, Programs::Running runni
     deadline.spared = std::move(settingUp);
     const int limitMs = m_limitMs, setUpLimitMs = m_setUpLimitMs;
     const int error = spawnWine(
-        prepared.command.argv, prepared.command, std::move(deadline),
-        [running, failed, name, shownPrefix, limitMs, setUpLimitMs](const ChildWatcher::Outcome &outcome) {
+        prepared.command.argv, prepared.command, showsWhatWineSays(), std::move(deadline),
+        [this, prefix, running, failed, name, shownPrefix, limitMs, setUpLimitMs](const ChildWatcher::Outcome &outcome) {
             using How = ChildWatcher::Outcome::How;
             if (outcome.succeeded()) {
+                if (!m_readyPrefixes.contains(prefix))
+                    m_readyPrefixes << prefix;
                 running();
                 return;
             }
             const QString sentence = outcome.how != How::TimedOut ? WineTexts::couldNotStart(name, outcome)
                 : outcome.spared ? WineTexts::setUpTooLong(shownPrefix, setUpLimitMs)
                                  : WineTexts::didNotStart(name, limitMs);
-            failed(WineTexts::withWhatWineSaid(sentence, Wine::tellingLine(outcome.printed)), Programs::Fault::Wine);
+            const QString line = WineTexts::withWhatWineSaid(sentence, Wine::tellingLine(outcome.printed));
+            failed(outcome.how == How::TimedOut ? line : WineTexts::withReadOnlyPlace(line, readOnlyPlace(shownPrefix)),
+                   Programs::Fault::Wine);
         },
         this);
     if (error != 0)

@@ -16,6 +16,12 @@ inline QString needsWine(const QString &name)
                           "for 32-bit programs), or set WINE.").arg(name);
 }
 
+inline QString wineNamesNoProgram(const QString &name, const QString &wine)
+{
+    return QStringLiteral("%1 is a Windows program, and WINE names no program to start it with (%2): set WINE "
+                          "to your Wine, or unset it.").arg(name, wine);
+}
+
 inline QString notInWindowsPath(const QString &name, char character)
 {
     // A control character shows as nothing in a box: named by its code instead.
@@ -77,6 +83,16 @@ inline QString didNotStart(const QString &name, int limitMs)
 inline QString withWhatWineSaid(const QString &sentence, const QString &said)
 {
     return said.isEmpty() ? sentence + QLatin1Char('.') : sentence + QStringLiteral(": ") + said;
+}
+
+// Wine names no place it could not write ("error opening file descriptor for wineserver tmpdir
+// file"): the launcher's sentence after its words, where the prefix's place is read-only.
+inline QString withReadOnlyPlace(const QString &line, const QString &place)
+{
+    if (place.isEmpty())
+        return line;
+    return line + (line.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". "))
+         + QStringLiteral("%1 lies on a read-only drive, where Wine cannot write its prefix.").arg(place);
 }
 
 } // namespace WineTexts

@@ -229,6 +229,47 @@ private slots:
                  QStringLiteral("it must run as an administrator, and that was declined"));
     }
 
+    // Wine without its 32-bit part refuses a 32-bit program in words that name no cause (as
+    // Debian 12's wine64 without wine32 does): a stand-in gives its answer, the stand-in's bits
+    // being the point.
+    void aStartWineRefusesForWantOfIts32BitPartNamesThatCause_data()
+    {
+        QTest::addColumn<bool>("bits32");
+        QTest::addColumn<unsigned long>("error");
+        QTest::addColumn<bool>("named"); // the cause named, the box's headline Wine's
+        QTest::newRow("a 32-bit program, ERROR_INTERNAL_ERROR") << true << 1359ul << true;
+        QTest::newRow("a 32-bit program, ERROR_EXE_MACHINE_TYPE_MISMATCH") << true << 216ul << true;
+        QTest::newRow("a 32-bit program, access denied: the system's words alone") << true << 5ul << false;
+        QTest::newRow("a 64-bit program, ERROR_INTERNAL_ERROR: the system's words alone") << false << 1359ul << false;
+    }
+    void aStartWineRefusesForWantOfIts32BitPartNamesThatCause()
+    {
+        QFETCH(bool, bits32);
+        QFETCH(unsigned long, error);
+        QFETCH(bool, named);
+        if (!CreateProcessStart::runsInWine())
+            QSKIP("Wine's answer, under Wine alone");
+        QFile file(QString::fromUtf8(bits32 ? STANDIN_BINARY : STANDIN64_BINARY));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString program = m_dir->path() + QStringLiteral("/VEVEDA.exe");
+        place(program, file.readAll());
+        CreateProcessStart::Roads roads;
+        roads.create = [error](const std::wstring &, const std::wstring &) { return error; };
+        DetachedPrograms programs(roads);
+        std::optional<QString> reason;
+        std::optional<Programs::Fault> fault;
+        programs.start(program, [] { QFAIL("reported running"); },
+                       [&](const QString &why, Programs::Fault whose) { reason = why, fault = whose; });
+        QVERIFY(reason);
+        // Windows' own words stay, behind the cause.
+        const QString said = QStringLiteral("(error %1).").arg(error);
+        QVERIFY2(reason->endsWith(said), qPrintable(*reason));
+        const QString cause = QStringLiteral("VEVEDA.exe is a 32-bit Windows program and did not start: the Wine in use "
+                                             "cannot run 32-bit programs (package wine32); Windows said: ");
+        QVERIFY2(reason->startsWith(named ? cause : QStringLiteral("VEVEDA.exe could not be started: ")), qPrintable(*reason));
+        QCOMPARE(fault, named ? Programs::Fault::Wine : Programs::Fault::Program);
+    }
+
     void aFailedStartGivesTheSystemsReason_data()
     {
         QTest::addColumn<QByteArray>("content");

@@ -25,9 +25,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -170,8 +174,10 @@ private slots:
         m_home = qgetenv("HOME");
         const QString home = m_dir->filePath(QStringLiteral("home"));
         QVERIFY(QDir().mkpath(home + QStringLiteral("/.wine")));
-        QFile stamp(home + QStringLiteral("/.wine/.update-timestamp"));
-        QVERIFY(stamp.open(QIODevice::WriteOnly));
+        for (const char *file : {"/.wine/.update-timestamp", "/.wine/system.reg"}) {
+            QFile made(home + QLatin1String(file));
+            QVERIFY(made.open(QIODevice::WriteOnly));
+        }
         qputenv("HOME", bytes(home));
     }
     void cleanup()
@@ -302,6 +308,27 @@ private slots:
 
         const QByteArrayList prefixes = entriesOf(command.environment, "WINEPREFIX");
         QCOMPARE(prefixes, expected.isEmpty() ? QByteArrayList() : QByteArrayList{bytes(expected)});
+    }
+
+    void thePrefixIsWinePrefixElseTheHomesOwn_data()
+    {
+        QTest::addColumn<Entries>("environment");
+        QTest::addColumn<QByteArray>("prefix"); // "~": the password database's home for this user
+        QTest::newRow("the player's WINEPREFIX")
+            << Entries{"WINEPREFIX=/games/pfx", "HOME=/home/p"} << QByteArray("/games/pfx");
+        QTest::newRow("an empty WINEPREFIX: .wine in HOME") << Entries{"WINEPREFIX=", "HOME=/home/p"} << QByteArray("/home/p/.wine");
+        QTest::newRow("no HOME, as under env -i or a service: the database's home, where Wine looks")
+            << Entries{"PATH=/usr/bin"} << QByteArray("~/.wine");
+        QTest::newRow("an empty HOME: the same") << Entries{"HOME="} << QByteArray("~/.wine");
+    }
+    void thePrefixIsWinePrefixElseTheHomesOwn()
+    {
+        QFETCH(Entries, environment);
+        QFETCH(QByteArray, prefix);
+        const passwd *entry = ::getpwuid(::getuid());
+        QVERIFY2(entry && entry->pw_dir && *entry->pw_dir, "this user has no home in the password database");
+        prefix.replace("~", entry->pw_dir);
+        QCOMPARE(Wine::prefixIn(environment), prefix);
     }
 
     void aPrefixOfAnotherUserIsNotTaken()
@@ -722,27 +749,35 @@ private slots:
         QTest::addColumn<QByteArray>("start");    // what `wine start` does
         QTest::addColumn<QStringList>("reports"); // "setting up", "running" or the reason, "$P" for the prefix
         QTest::addColumn<bool>("started");        // `wine start` was run
+        QTest::addColumn<QString>("underWay");    // a set-up begun before: "registry" not yet written, or its
+                                                  // wineboot.exe running "here" or in "another" prefix
         const QString settingUp = QStringLiteral("setting up"), running = QStringLiteral("running");
         const QByteArray run("run");
         QTest::newRow("no prefix yet: Wine sets it up first, for longer than a start may take, then the start")
-            << QByteArray() << QByteArray("slow") << run << QStringList{settingUp, running} << true;
+            << QByteArray() << QByteArray("slow") << run << QStringList{settingUp, running} << true << QString();
         QTest::newRow("a prefix an older Wine set up: brought up to date first")
-            << QByteArray("1\n") << run << run << QStringList{settingUp, running} << true;
+            << QByteArray("1\n") << run << run << QStringList{settingUp, running} << true << QString();
         QTest::newRow("a prefix set up by this Wine: started at once")
-            << QByteArray("inf") << QByteArray("fail") << run << QStringList{running} << true;
+            << QByteArray("inf") << QByteArray("fail") << run << QStringList{running} << true << QString();
         QTest::newRow("a prefix whose updates the player turned off: started as it is")
-            << QByteArray("disable\n") << QByteArray("fail") << run << QStringList{running} << true;
+            << QByteArray("disable\n") << QByteArray("fail") << run << QStringList{running} << true << QString();
         QTest::newRow("a set-up that fails: Wine's reason, and nothing started")
             << QByteArray() << QByteArray("fail") << run
             << QStringList{settingUp, QStringLiteral("Wine could not set up its prefix $P (status 1): wine: chdir to $P : "
                                                      "No such file or directory")}
-            << false;
+            << false << QString();
         QTest::newRow("a set-up that outlasts the launcher's patience is left to finish, never ended")
             << QByteArray() << QByteArray("hang") << run
             << QStringList{settingUp, QStringLiteral("Wine did not finish setting up its prefix $P within 0.02 minutes.")}
-            << false;
+            << false << QString();
         QTest::newRow("a set-up Wine begins inside the start all the same: not ended at the start's limit")
-            << QByteArray("inf") << QByteArray("fail") << QByteArray("setup") << QStringList{settingUp, running} << true;
+            << QByteArray("inf") << QByteArray("fail") << QByteArray("setup") << QStringList{settingUp, running} << true << QString();
+        QTest::newRow("a set-up begun before and not finished, its registry not yet written: waited for as a set-up")
+            << QByteArray("inf") << run << run << QStringList{settingUp, running} << true << QStringLiteral("registry");
+        QTest::newRow("an update begun before whose wineboot still runs there: waited for as a set-up")
+            << QByteArray("inf") << run << run << QStringList{settingUp, running} << true << QStringLiteral("here");
+        QTest::newRow("a set-up running in another prefix: started at once")
+            << QByteArray("inf") << QByteArray("fail") << run << QStringList{running} << true << QStringLiteral("another");
     }
     void aFirstStartHasWineSetThePrefixUpFirst()
     {
@@ -751,7 +786,9 @@ private slots:
         QFETCH(QByteArray, start);
         QFETCH(QStringList, reports);
         QFETCH(bool, started);
-        const bool setUpFirst = stamp.isNull() || stamp == "1\n";
+        QFETCH(QString, underWay);
+        const bool setUpFirst = stamp.isNull() || stamp == "1\n" || underWay == QLatin1String("registry")
+                             || underWay == QLatin1String("here");
         // An installed Wine, whose wine.inf tells the prefixes it has set up.
         const QString wine = m_dir->filePath(QStringLiteral("bin/wine"));
         writeScript(wine, "exec " FAKEWINE_SCRIPT " \"$@\"\n");
@@ -765,7 +802,27 @@ private slots:
                 stamp = QByteArray::number(QFileInfo(m_dir->filePath(QStringLiteral("share/wine/wine.inf")))
                                                .lastModified().toSecsSinceEpoch()) + '\n';
             file.write(stamp);
+            // The registry Wine writes once a set-up's session has ended.
+            QFile registry(prefix + QStringLiteral("/system.reg"));
+            QVERIFY(underWay == QLatin1String("registry") || registry.open(QIODevice::WriteOnly));
         }
+        // Wine's set-up program, as its process is named, running in this prefix or another.
+        qint64 setUpPid = 0;
+        if (underWay == QLatin1String("here") || underWay == QLatin1String("another")) {
+            const QString named = m_dir->filePath(QStringLiteral("wineboot.exe"));
+            QVERIFY(QFile::link(QStringLiteral("/bin/sleep"), named));
+            QProcess setUpRun;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("WINEPREFIX"), underWay == QLatin1String("here") ? prefix : m_dir->filePath(QStringLiteral("other")));
+            setUpRun.setProcessEnvironment(env);
+            setUpRun.setProgram(named);
+            setUpRun.setArguments({QStringLiteral("30")});
+            QVERIFY(setUpRun.startDetached(&setUpPid));
+        }
+        const auto endSetUp = qScopeGuard([setUpPid] {
+            if (setUpPid)
+                ::kill(pid_t(setUpPid), SIGKILL);
+        });
         const QString log = m_dir->filePath(QStringLiteral("wine.log"));
         WineStarts starts(launcherEnvironment({{"WINE", bytes(wine)}, {"WINEPREFIX", bytes(prefix)},
                                                {"FAKEWINE_DOES", start}, {"FAKEWINE_BOOT_DOES", setUp},
@@ -798,6 +855,35 @@ private slots:
             ::kill(pid.toInt(), SIGKILL);
             ::waitpid(pid.toInt(), nullptr, 0);
         }
+    }
+
+    void theGamesStartAfterTheLaunchersOwnSetUpIsNoSetUp()
+    {
+        // A new prefix, set up by this Wine as the minimizer starts; its registry is not written
+        // until its session ends, long after the game's start.
+        const QString wine = m_dir->filePath(QStringLiteral("bin/wine"));
+        writeScript(wine, "exec " FAKEWINE_SCRIPT " \"$@\"\n");
+        place(QStringLiteral("share/wine/wine.inf=file"));
+        const QByteArray infTime = QByteArray::number(
+            QFileInfo(m_dir->filePath(QStringLiteral("share/wine/wine.inf"))).lastModified().toSecsSinceEpoch());
+        const QString prefix = m_dir->filePath(QStringLiteral("prefix"));
+        const QString log = m_dir->filePath(QStringLiteral("wine.log"));
+        WineStarts starts(launcherEnvironment({{"WINE", bytes(wine)}, {"WINEPREFIX", bytes(prefix)}, {"FAKEWINE_DOES", "run"},
+                                               {"FAKEWINE_BOOT_STAMP", infTime}, {"FAKEWINE_LOG", bytes(log)}}),
+                          bytes(m_game));
+        onAKernelThatRuns32BitPrograms(starts);
+        QStringList seen;
+        for (const char *program : {"/Orvalet/DATA_2.zlk", "/VEVEDA.exe"}) {
+            const qsizetype before = seen.size();
+            starts.start(m_game + QLatin1String(program), true, [&] { seen << QStringLiteral("running"); },
+                         [&](const QString &why, Programs::Fault) { seen << why; },
+                         [&] { seen << QStringLiteral("setting up"); });
+            QTRY_VERIFY_WITH_TIMEOUT(seen.size() > before && !seen.endsWith(QStringLiteral("setting up")), 5000);
+        }
+        QCOMPARE(seen, (QStringList{QStringLiteral("setting up"), QStringLiteral("running"), QStringLiteral("running")}));
+        QFile boot(log + QStringLiteral(".boot"));
+        QVERIFY(boot.open(QIODevice::ReadOnly));
+        QCOMPARE(boot.readAll().count("args=wineboot.exe"), 1);
     }
 
     void whatWinePrintsGivesTheReason_data()
@@ -842,6 +928,95 @@ private slots:
         QCOMPARE(fault, Programs::Fault::Wine);
     }
 
+    void whatTheStartedProgramsPrintNeverFailsAndReachesThePlayerWhoAskedForIt_data()
+    {
+        QTest::addColumn<QByteArray>("winedebug"); // null: unset
+        QTest::addColumn<QString>("launcherOutput"); // the launcher's standard streams: "files", or its
+                                                     // standard error a "closed pipe" (a log gone)
+        QTest::newRow("WINEDEBUG unset: nowhere, each write a success") << QByteArray() << QStringLiteral("files");
+        QTest::newRow("WINEDEBUG set: onto the launcher's own standard error and output")
+            << QByteArray("err+all") << QStringLiteral("files");
+        QTest::newRow("WINEDEBUG set and the launcher's standard error a pipe with no reader: still a success")
+            << QByteArray("err+all") << QStringLiteral("closed pipe");
+    }
+    void whatTheStartedProgramsPrintNeverFailsAndReachesThePlayerWhoAskedForIt()
+    {
+        QFETCH(QByteArray, winedebug);
+        QFETCH(QString, launcherOutput);
+        const QString writer = m_dir->filePath(QStringLiteral("writer.log"));
+        const QString out = m_dir->filePath(QStringLiteral("launcher.out")), err = m_dir->filePath(QStringLiteral("launcher.err"));
+        // The test's own standard streams stand for the launcher's, for as long as it watches.
+        std::fflush(nullptr);
+        int savedOut = ::dup(1), savedErr = ::dup(2);
+        const auto restoreStreams = [&] {
+            if (savedOut < 0)
+                return;
+            std::fflush(nullptr);
+            ::dup2(savedOut, 1), ::dup2(savedErr, 2);
+            ::close(savedOut), ::close(savedErr);
+            savedOut = savedErr = -1;
+        };
+        const auto restore = qScopeGuard(restoreStreams);
+        const int outFd = ::open(bytes(out).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(outFd, 1), ::close(outFd);
+        if (launcherOutput == QLatin1String("files")) {
+            const int errFd = ::open(bytes(err).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ::dup2(errFd, 2), ::close(errFd);
+        } else {
+            int ends[2];
+            QVERIFY(::pipe(ends) == 0);
+            ::dup2(ends[1], 2), ::close(ends[1]), ::close(ends[0]);
+        }
+        // Nothing verified until the streams are back, where the test's own report goes.
+        std::optional<QString> report;
+        {
+            WineStarts starts(launcherEnvironment({{"WINE", FAKEWINE_SCRIPT}, {"FAKEWINE_DOES", "run"}, {"WINEDEBUG", winedebug},
+                                                   {"FAKEWINE_WRITER", bytes(writer)}, {"FAKEWINE_SAYS", "wine: starting\n"},
+                                                   {"FAKEWINE_LOG", bytes(m_dir->filePath(QStringLiteral("wine.log")))}}),
+                              bytes(m_game));
+            starts.start(m_game + QStringLiteral("/Probe.exe"), false, [&] { report = QStringLiteral("running"); },
+                         [&](const QString &why, Programs::Fault) { report = why; });
+            (void)QTest::qWaitFor([&] { return report.has_value(); }, 5000);
+        } // as the launcher ends, soon after
+        const auto written = [&] {
+            QFile log(writer);
+            return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        };
+        (void)QTest::qWaitFor([&] { return written().contains("\ndone\n") || written().contains("failed"); }, 10000);
+        QTest::qWait(300); // a write that failed ended the writer; nothing more comes
+        restoreStreams();
+        QCOMPARE(report, QStringLiteral("running"));
+
+        const QByteArray log = written();
+        QByteArray expected = log.left(log.indexOf('\n') + 1);
+        for (int i = 0; i < 20; ++i)
+            expected += "ok " + QByteArray::number(i) + '\n';
+        QCOMPARE(log, expected + "done\n");
+        const auto contents = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        if (launcherOutput == QLatin1String("files")) {
+            const QByteArray shownErr = contents(err), shownOut = contents(out);
+            QCOMPARE(shownErr.contains("wine: starting\n"), !winedebug.isNull());
+            QCOMPARE(shownErr.contains("program line 19\n"), !winedebug.isNull());
+            QCOMPARE(shownOut.contains("program output 19\n"), !winedebug.isNull());
+        }
+        // Nothing holds the pipe once the last writer has gone: the drain has ended too.
+        const QByteArray pipe = log.mid(5, log.indexOf('\n') - 5);
+        QVERIFY2(pipe.startsWith("pipe:"), log.constData());
+        const auto holders = [&pipe] {
+            int found = 0;
+            for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+                for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot))
+                    found += QFile::symLinkTarget(fds.filePath(fd)).endsWith(QString::fromLatin1(pipe));
+            }
+            return found;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(holders(), 0, 5000);
+    }
+
     void theRealWineSaysWhyItCannotRunInAPrefix_data()
     {
         QTest::addColumn<QString>("prefix");  // under the scratch folder
@@ -852,6 +1027,16 @@ private slots:
         QTest::newRow("a prefix another user owns: Wine refuses it")
             << QStringLiteral("theirs")
             << QStringLiteral("^Wine could not start Probe\\.exe \\(status 1\\): wine: '$P' is not owned by you$");
+        // Wine names no place there (the second: "error opening file descriptor for wineserver
+        // tmpdir file"); the launcher's sentence does.
+        QTest::newRow("a new prefix on a read-only drive: that drive's folder named")
+            << QStringLiteral("readonly/new")
+            << QStringLiteral("^Wine could not set up its prefix $P \\(status 1\\): wine: .+\\. $R lies on a read-only drive, "
+                              "where Wine cannot write its prefix\\.$");
+        QTest::newRow("an empty prefix folder on a read-only drive: the same, the folder named")
+            << QStringLiteral("readonly/empty")
+            << QStringLiteral("^Wine could not set up its prefix $P \\(status 1\\): wine: .+\\. $P lies on a read-only drive, "
+                              "where Wine cannot write its prefix\\.$");
     }
     void theRealWineSaysWhyItCannotRunInAPrefix()
     {
@@ -871,6 +1056,28 @@ private slots:
             stamp.close();
             QCOMPARE(::chown(bytes(prefix).constData(), 65534, 65534), 0);
         }
+        const QString readOnly = m_dir->filePath(QStringLiteral("readonly"));
+        bool mounted = false;
+        const auto unmount = qScopeGuard([&] {
+            if (mounted)
+                ::umount2(bytes(readOnly).constData(), MNT_DETACH);
+        });
+        if (prefix.startsWith(readOnly)) {
+            if (::geteuid() != 0)
+                QSKIP("needs root, for a read-only bind mount");
+            // In a mount namespace of this test's own, which goes with it whatever happens.
+            static const bool ownMounts = ::unshare(CLONE_NEWNS) == 0
+                                       && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+            if (!ownMounts)
+                QSKIP("no mount namespace of its own here (needs CAP_SYS_ADMIN)");
+            QVERIFY(QDir().mkpath(readOnly + QStringLiteral("/empty")));
+            QCOMPARE(::mount(bytes(readOnly).constData(), bytes(readOnly).constData(), nullptr, MS_BIND, nullptr), 0);
+            mounted = true;
+            QCOMPARE(::mount(nullptr, bytes(readOnly).constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+            // Not even root writes there.
+            QCOMPARE(::mkdir(bytes(readOnly + QStringLiteral("/probe")).constData(), 0700), -1);
+            QCOMPARE(errno, EROFS);
+        }
         // Every call of the real Wine under a hard limit; the one this host runs 64-bit programs
         // with (tests/helpers/hostbits.sh).
         const QByteArray real = testWine();
@@ -883,6 +1090,7 @@ private slots:
         starts.start(m_game + QStringLiteral("/Probe.exe"), false, [] { QFAIL("reported running"); },
                      [&](const QString &why, Programs::Fault) { failed = why; });
         QTRY_VERIFY_WITH_TIMEOUT(failed, 25000);
+        reason.replace(QStringLiteral("$R"), QRegularExpression::escape(readOnly));
         const QRegularExpression pattern(reason.replace(QStringLiteral("$P"), QRegularExpression::escape(prefix)));
         QVERIFY2(pattern.match(*failed).hasMatch(), qPrintable(*failed));
         QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("no"))));
@@ -1026,13 +1234,48 @@ private slots:
         QVERIFY2(!QFile::exists(log), "Wine was run");
     }
 
-    void noWineIsSaidAtOnce()
+    void aWineThatCannotBeHadIsSaidAtOnceAndWhoseFaultItIs_data()
     {
+        QTest::addColumn<QByteArray>("wine");  // WINE; null: unset; "$D/…": under the scratch folder
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("wines");       // the box's headline names Wine
+        const QString probe = QStringLiteral("Probe.exe");
+        QTest::newRow("no Wine in PATH and no WINE: Wine is needed, or WINE")
+            << QByteArray() << Expected::needsWine(probe) << false;
+        QTest::newRow("WINE naming a file that is not there: that WINE names no program")
+            << QByteArray("$D/no/wine") << Expected::wineNamesNoProgram(probe, QStringLiteral("$D/no/wine")) << true;
+        QTest::newRow("WINE=wine64 where PATH has none: the same")
+            << QByteArray("wine64") << Expected::wineNamesNoProgram(probe, QStringLiteral("wine64")) << true;
+        QTest::newRow("a 32-bit program and a Wine that runs none: Wine's failure")
+            << QByteArray("$D/bin/wine") << Expected::no32BitWine(probe) << true;
+    }
+    void aWineThatCannotBeHadIsSaidAtOnceAndWhoseFaultItIs()
+    {
+        QFETCH(QByteArray, wine);
+        QFETCH(QString, reason);
+        QFETCH(bool, wines);
+        wine.replace("$D", bytes(m_dir->path()));
+        reason.replace(QStringLiteral("$D"), m_dir->path());
+        // An installed Wine without its 32-bit part: its script in bin/, its 64-bit loader alone.
+        place(QStringLiteral("lib/wine/wine64=elf64"));
+        writeScript(m_dir->filePath(QStringLiteral("bin/wine")), "exec " FAKEWINE_SCRIPT " \"$@\"\n");
+        const QString log = m_dir->filePath(QStringLiteral("wine.log"));
+        WineStarts starts(launcherEnvironment({{"WINE", wine}, {"PATH", bytes(m_dir->filePath(QStringLiteral("empty")))},
+                                               {"FAKEWINE_DOES", "run"}, {"FAKEWINE_LOG", bytes(log)}}),
+                          bytes(m_game));
+        onAKernelThatRuns32BitPrograms(starts);
+        const QString program = m_game + QStringLiteral("/Probe.exe");
+        Programs::Fault checkedFault = wines ? Programs::Fault::Program : Programs::Fault::Wine;
+        QCOMPARE(starts.check(program, true, &checkedFault), reason);
+        const Programs::Fault expected = wines ? Programs::Fault::Wine : Programs::Fault::Program;
+        QCOMPARE(checkedFault, expected);
         std::optional<QString> failed;
-        WineStarts starts(launcherEnvironment({{"WINE", bytes(m_dir->path() + QStringLiteral("/no/wine"))}}), bytes(m_game));
-        starts.start(m_game + QStringLiteral("/Probe.exe"), true, [] { QFAIL("reported running"); },
-                     [&](const QString &why, Programs::Fault) { failed = why; });
-        QCOMPARE(failed, Expected::needsWine(QStringLiteral("Probe.exe")));
+        std::optional<Programs::Fault> fault;
+        starts.start(program, true, [] { QFAIL("reported running"); },
+                     [&](const QString &why, Programs::Fault whose) { failed = why, fault = whose; });
+        QCOMPARE(failed, reason); // at once
+        QCOMPARE(fault, expected);
+        QVERIFY2(!QFile::exists(log), "Wine was run");
     }
     // The warm-up while the player reads: Wine's session held up by an idle program, run as
     // the start runs Wine, until the warm-up ends.

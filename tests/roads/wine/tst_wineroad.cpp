@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,7 +94,39 @@ private:
     QString m_standin;       // the Windows stand-in this host runs
     QByteArray m_wine;       // the Wine this host runs it with
     std::unique_ptr<QProcess> m_launcher;
+    std::unique_ptr<QProcess> m_windowManager;
     qint64 m_launcherEndedAt = 0;
+
+    // A window's place on the screen, as the X server has it.
+    QRect geometry(const QString &window) const
+    {
+        QRect at;
+        for (const QString &line : m_x->xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+                                       .split(QLatin1Char('\n'))) {
+            const int value = line.section(QLatin1Char('='), 1).toInt();
+            if (line.startsWith(QLatin1String("X=")))
+                at.moveLeft(value);
+            else if (line.startsWith(QLatin1String("Y=")))
+                at.moveTop(value);
+            else if (line.startsWith(QLatin1String("WIDTH=")))
+                at.setWidth(value);
+            else if (line.startsWith(QLatin1String("HEIGHT=")))
+                at.setHeight(value);
+        }
+        return at;
+    }
+    // openbox on the display, once it has taken over.
+    void startOpenbox()
+    {
+        m_x->outputOf(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        m_windowManager = std::make_unique<QProcess>();
+        m_windowManager->setProcessEnvironment(m_env);
+        m_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        QVERIFY2(m_windowManager->waitForStarted(), "openbox (package openbox)");
+        QTRY_VERIFY_WITH_TIMEOUT(m_x->outputOf(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                                     .contains(QStringLiteral("window id")),
+                                 15000);
+    }
 
     void stage(const QString &game, const QString &standin = {})
     {
@@ -242,6 +275,11 @@ private slots:
             QDir(m_freshPrefix).removeRecursively();
         }
         m_freshPrefix.clear();
+        if (m_windowManager) {
+            m_windowManager->kill();
+            m_windowManager->waitForFinished();
+            m_windowManager.reset();
+        }
         m_minimizerLog.clear();
         m_launcher.reset();
         // By its bytes: QTemporaryDir cannot remove a folder whose name Qt cannot decode.
@@ -450,6 +488,74 @@ private slots:
         yesStartsBothThenEnds();
         QCOMPARE(wineProcesses(QStringLiteral("DATA_2.zlk"), m_freshPrefix).size(), 1);
         QCOMPARE(wineProcesses(QStringLiteral("VEVEDA.exe"), m_freshPrefix).size(), 1);
+    }
+
+    void aSetUpKeepsItsLineInSightAndALauncherEndedDuringItLeavesAWholePrefix_data()
+    {
+        QTest::addColumn<bool>("openbox");
+        QTest::newRow("no window manager") << false;
+        QTest::newRow("openbox") << true;
+    }
+    void aSetUpKeepsItsLineInSightAndALauncherEndedDuringItLeavesAWholePrefix()
+    {
+        QFETCH(bool, openbox);
+        // A prefix not made yet, under the build folder as the run's own.
+        m_freshPrefix = m_prefix + QStringLiteral("-ended-in-set-up");
+        QDir(m_freshPrefix).removeRecursively();
+        const QString limitedWine = m_scratch->filePath(QStringLiteral("limited-wine"));
+        QFile script(limitedWine);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexec timeout 240 '" + m_wine + "' \"$@\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("WINEPREFIX"), m_freshPrefix);
+        env.insert(QStringLiteral("WINE"), limitedWine);
+        env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("winemenubuilder.exe=d"));
+        if (openbox)
+            startOpenbox();
+        const QString promptName = QStringLiteral("^Start Zelk MP with minimizer\\? \\(Win 2000/NT/XP vers\\.\\)$");
+        launch(env);
+        const qint64 clickedAt = clickYes();
+        QVERIFY(clickedAt);
+        // Wine's own box, at the middle of the screen, leaves the prompt and its line in sight.
+        const QString box = m_x->window(QStringLiteral("^Wine$"), 20000);
+        QVERIFY2(!box.isEmpty(), "Wine showed no box while it set the prefix up");
+        const QRect boxAt = geometry(box);
+        QTRY_VERIFY2_WITH_TIMEOUT(!geometry(m_x->window(promptName)).intersects(boxAt),
+                                  qPrintable(QStringLiteral("the prompt at %1,%2 %3x%4 under Wine's box at %5,%6 %7x%8")
+                                                 .arg(geometry(m_x->window(promptName)).x()).arg(geometry(m_x->window(promptName)).y())
+                                                 .arg(geometry(m_x->window(promptName)).width()).arg(geometry(m_x->window(promptName)).height())
+                                                 .arg(boxAt.x()).arg(boxAt.y()).arg(boxAt.width()).arg(boxAt.height())),
+                                  2000);
+
+        // The launcher ended some 4 s into the set-up, which runs in a session of its own.
+        QTest::qWait(int(qMax<qint64>(0, clickedAt + 4000 - QDateTime::currentMSecsSinceEpoch())));
+        m_launcher->kill();
+        QVERIFY(m_launcher->waitForFinished());
+        QVERIFY(starts().isEmpty());
+
+        // The next start waits for that set-up as for its own, with its line clear of the box.
+        launch(env);
+        QVERIFY(clickYes());
+        QTest::qWait(1000);
+        const QString stillThere = m_x->window(QStringLiteral("^Wine$"), 0);
+        if (!stillThere.isEmpty()) {
+            const QRect prompt = geometry(m_x->window(promptName));
+            QVERIFY2(!prompt.intersects(geometry(stillThere)), "the next start's prompt under Wine's box");
+        }
+        QVERIFY2(m_x->window(QStringLiteral("^Error$"), 0).isEmpty(), "a box came while Wine set the prefix up");
+        waitForEnd(180000);
+        QCOMPARE(m_launcher->exitCode(), 0);
+        const QList<Start> s = starts();
+        QCOMPARE(s.size(), 2);
+        QCOMPARE(s[0].program, QStringLiteral("DATA_2.zlk"));
+        QCOMPARE(s[1].program, QStringLiteral("VEVEDA.exe"));
+        QCOMPARE(s[1].fields.value(QStringLiteral("sees")), QStringLiteral("DATA_2.zlk"));
+        // A whole prefix: its registry, which wineserver writes within 30 s of a change, and at
+        // its end.
+        for (const char *file : {"/system.reg", "/user.reg", "/userdef.reg", "/drive_c/windows/system32/kernel32.dll"})
+            QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(m_freshPrefix + QLatin1String(file)), file, 60000);
     }
 
     void theLaunchWorksHoweverWineOrTheLauncherWasStarted_data()
