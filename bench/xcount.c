@@ -9,7 +9,9 @@
  *                   up to its first drawing request after that map (the first frame), then
  *                   "<program file kB> <all files kB>" resident in its mappings at that frame.
  * A round trip is a read that brings a reply (or an error) after the program has written since
- * the last one: a turn in which it waited on the server. Counts start at the exec. */
+ * the last one: a turn in which it waited on the server. Counts start at the exec.
+ * With XCOUNT_TRACE=1, each round trip up to the first frame is printed on stderr with the
+ * requests written since the one before (major opcode, and minor for an extension's). */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <signal.h>
@@ -37,6 +39,8 @@ static uint32_t root, topLevels[maxTopLevels];
 static int nTopLevels, mapped, drawn;
 static long mapSyscalls, mapFaults, mapRoundTrips, mapRequests, drawSyscalls, drawFaults, drawRoundTrips;
 static long baseFaults;
+static int tracing;
+static char pending[4096];
 
 /* The two directions of the X stream, each reassembled from what the calls carried. */
 struct stream { unsigned char *buf; size_t len, cap; int setupDone; };
@@ -72,6 +76,8 @@ static void note_request(const unsigned char *r, size_t n)
 {
     requests++;
     const int op = r[0];
+    if (tracing && !drawn && strlen(pending) < sizeof pending - 16)
+        snprintf(pending + strlen(pending), 16, op >= 128 ? " %d.%d" : " %d", op, r[1]);
     if (op == 1 && n >= 12 && u32(r + 8) == root && nTopLevels < maxTopLevels) /* CreateWindow on the root */
         topLevels[nTopLevels++] = u32(r + 4);
     if (op == 8 && n >= 8 && !mapped) { /* MapWindow */
@@ -152,6 +158,10 @@ static void parse_in(void)
         if ((type == 0 || type == 1) && wroteSinceReply) {
             roundTrips++;
             wroteSinceReply = 0;
+            if (tracing && !drawn) {
+                fprintf(stderr, "round trip %ld:%s\n", roundTrips, pending);
+                pending[0] = 0;
+            }
         }
         take(&in, n);
     }
@@ -309,6 +319,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: xcount CMD...\n");
         return 2;
     }
+    const char *trace = getenv("XCOUNT_TRACE");
+    tracing = trace && strcmp(trace, "1") == 0;
     child = fork();
     if (child == 0) {
         ptrace(PTRACE_TRACEME, 0, 0, 0);
