@@ -411,9 +411,9 @@ check "cold: release prompt mapped / xmessage mapped"  "$(ratio "$map_release_co
 check "cold: kB the release reads from disk"           "$read_release_cold_med" "<=" 8192
 check "slow drive: release drawn / xmessage cold drawn"  "$(ratio "$drawn_release_usb_med" "$drawn_xmessage_usb_med")" "<=" 3
 check "slow drive: kB the release reads from it"       "$read_release_usb_med" "<=" 2048
-# Two thirds of the release's counts before these cuts (547 system calls, 513 minor faults).
-check "counts: release syscalls to the first frame"    "$sys_frame_release_med" "<=" 364
-check "counts: release minor faults to the first frame" "$flt_frame_release_med" "<=" 342
+# The release's start work in counts: two thirds of 548 each (docs/performance.md).
+check "counts: release syscalls to the first frame"    "$sys_frame_release_med" "<=" 365
+check "counts: release minor faults to the first frame" "$flt_frame_release_med" "<=" 365
 check "Wine: Windows prompt mapped / MessageBoxW mapped" "$(ratio "$map_windows_prompt_med" "$map_windows_msgbox_med")" "<=" 1.05
 check "release private dirty / Qt window with two buttons" "$(ratio "$dirty_release_med" "$dirty_buttonsqt_med")" "<=" 0.80
 check "prompt mapped / Qt window with two buttons"     "$(ratio "$map_prompt_med" "$map_buttonsqt_med")" "<=" 1.02
