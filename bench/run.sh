@@ -65,6 +65,7 @@ usb_end() { # the slow drive's mount, loop device and cgroup, where the run made
     usb_dev=
   fi
   if [ -n "$usb_cg" ]; then rmdir "$usb_cg" || true; usb_cg=; fi
+  rm -f "$build/bench-usb.img"
 }
 trap '[ ${#busy[@]} -eq 0 ] || kill "${busy[@]}" 2>/dev/null || true; wine_end; usb_end; rm -rf "$scratch"' EXIT
 # A second X server with its default font path, for xmessage beside the one on built-in fonts.
