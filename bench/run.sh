@@ -93,13 +93,14 @@ title="Start Zelk MP with minimizer?"
 
 # Each measurement appends one line a round to its file, "nan" when it failed, so that line N
 # of every file is round N and differences can be paired.
-map() { # name command...: exec -> mapped, exec -> drawn, Rss, Private_Dirty, kB read from disk
+map() { # name command...: exec -> mapped, exec -> drawn, Rss, Private_Dirty, kB read from disk,
+       # then at the map the minor faults and CPU ms of the program and the processes below it
   local name=$1; shift
-  "$probe" map "$@" >> "$results/$name" 2>/dev/null || echo "nan nan nan nan nan" >> "$results/$name"
+  "$probe" map "$@" >> "$results/$name" 2>/dev/null || echo "nan nan nan nan nan nan nan" >> "$results/$name"
 }
 cold_map() { # the same, the page cache dropped just before the start
   local name=$1; shift
-  XPROBE_COLD=1 "$probe" map "$@" >> "$results/$name" 2>/dev/null || echo "nan nan nan nan nan" >> "$results/$name"
+  XPROBE_COLD=1 "$probe" map "$@" >> "$results/$name" 2>/dev/null || echo "nan nan nan nan nan nan nan" >> "$results/$name"
 }
 # One click on "Yes" in the launcher of a game folder and the stages that follow, in ms:
 # Yes -> minimizer, minimizer -> game, game -> the launcher's window gone, game -> its process
@@ -162,7 +163,7 @@ fi
 # 20 MB/s by the measured program alone (a blkio throttle on that device for a cgroup the
 # program starts in); xmessage from the system disk, as a player has it. Then the same drive
 # with no read-ahead, where each fault reads its own pages: what the start touches of the file.
-# The sixth figure of each line is what was read from that drive, in kB.
+# The eighth figure of each line is what was read from that drive, in kB.
 usb_setup() {
   [ -w /proc/sys/vm/drop_caches ] || return 1
   local img="$build/bench-usb.img" cgroot=
@@ -196,7 +197,7 @@ usb_map() { # name read-ahead-kB command...: cold_map's figures, then kB read fr
   echo "$ahead" > "$usb_block/queue/read_ahead_kb"
   before=$(awk '{print $3}' "$usb_block/stat")
   out=$(XPROBE_COLD=1 sh -c 'echo $$ > "$1/cgroup.procs" && shift && exec "$@"' sh "$usb_cg" "$probe" map "$@" 2>/dev/null) \
-    || out="nan nan nan nan nan"
+    || out="nan nan nan nan nan nan nan"
   after=$(awk '{print $3}' "$usb_block/stat")
   echo "$out $(( (after - before) / 2 ))" >> "$results/$name"
 }
@@ -266,14 +267,15 @@ if [ -f "$wexe" ] && [ -f "$build/msgbox.exe" ] && command -v wine >/dev/null \
   "$top/tools/stage-game.sh" --standin "$build/pestandin.exe" --launcher "$wexe" "$build" "$xgame"
   mv "$xgame/zelk-orvalet" "$xgame/orvalet.exe"
   printf 'Win 2000/NT/XP\r\n' > "$xgame/winver.zlk"
-  wine_map() { WINEPREFIX="$prefix" WINEDEBUG=-all map "$@"; }
+  # The faults and CPU count the program's own Wine process too, which leaves the tree.
+  wine_map() { local name=$1 also=$2; shift 2; WINEPREFIX="$prefix" WINEDEBUG=-all XPROBE_ALSO=$also map "$name" "$@"; }
   WINEPREFIX="$prefix" timeout 30 wineserver -p
   # One of each first, not counted: the prefix's files read once, as a warm desktop has them.
   WINEPREFIX="$prefix" WINEDEBUG=-all timeout 30 "$probe" map wine "$xgame/orvalet.exe" >/dev/null 2>&1 || true
   WINEPREFIX="$prefix" WINEDEBUG=-all timeout 30 "$probe" map wine "$build/msgbox.exe" >/dev/null 2>&1 || true
   for _ in $(seq "$rounds"); do
-    wine_map windows_prompt timeout 30 wine "$xgame/orvalet.exe"
-    wine_map windows_msgbox timeout 30 wine "$build/msgbox.exe"
+    wine_map windows_prompt orvalet.exe timeout 30 wine "$xgame/orvalet.exe"
+    wine_map windows_msgbox msgbox.exe timeout 30 wine "$build/msgbox.exe"
     echo -n "W" >&2
   done
   wine_end
@@ -323,8 +325,8 @@ row "kB read from disk, cold: xmessage" read_xmessage_cold < <(col xmessage_cold
 row "exec -> mapped ms, slow drive: release prompt" map_release_usb < <(col release_usb 1)
 row "exec -> drawn ms, slow drive: release prompt" drawn_release_usb < <(col release_usb 2)
 row "exec -> drawn ms, cold, system disk: xmessage" drawn_xmessage_usb < <(col xmessage_usb 2)
-row "kB read from the slow drive: release prompt" read_release_usb < <(col release_usb 6)
-row "kB the start touches of the release's file" touched_release < <(col release_touched 6)
+row "kB read from the slow drive: release prompt" read_release_usb < <(col release_usb 8)
+row "kB the start touches of the release's file" touched_release < <(col release_touched 8)
 row "exec -> drawn ms, no read-ahead: release prompt" drawn_release_touched < <(col release_touched 2)
 countlabels=("syscalls to the map" "minor faults to the map" "X round trips to the map" "X requests before the map"
              "syscalls to the first frame" "minor faults to the first frame" "X round trips to the first frame"
@@ -339,6 +341,10 @@ row "exec -> mapped ms, Wine: Windows prompt" map_windows_prompt < <(col windows
 row "exec -> mapped ms, Wine: MessageBoxW program" map_windows_msgbox < <(col windows_msgbox 1)
 row "exec -> drawn ms, Wine: Windows prompt" drawn_windows_prompt < <(col windows_prompt 2)
 row "exec -> drawn ms, Wine: MessageBoxW program" drawn_windows_msgbox < <(col windows_msgbox 2)
+row "minor faults to the map, Wine: Windows prompt" flt_windows_prompt < <(col windows_prompt 6)
+row "minor faults to the map, Wine: MessageBoxW" flt_windows_msgbox < <(col windows_msgbox 6)
+row "CPU ms to the map, Wine: Windows prompt" cpu_windows_prompt < <(col windows_prompt 7)
+row "CPU ms to the map, Wine: MessageBoxW program" cpu_windows_msgbox < <(col windows_msgbox 7)
 row 'ms: "?" -> help dialog mapped' help_map < <(col help 1)
 row 'ms: "?" -> help dialog drawn' help_drawn < <(col help 2)
 row 'ms: "Yes" -> minimizer started (idle)' yes_idle < <(col launch_idle 1)
@@ -446,6 +452,8 @@ echo "not a target: release prompt / xmessage in the C locale, mapped $(ratio "$
   "drawn $(ratio "$drawn_release_med" "$drawn_xmessage_c_med")"
 echo "not a target: counts, release / xmessage to the first frame: syscalls $(ratio "$sys_frame_release_med" "$sys_frame_xmessage_med")," \
   "minor faults $(ratio "$flt_frame_release_med" "$flt_frame_xmessage_med"), X round trips to the map $(ratio "$rt_map_release_med" "$rt_map_xmessage_med")"
+echo "not a target: Wine, Windows prompt / MessageBoxW program to the map (their processes, not wineserver):" \
+  "minor faults $(ratio "$flt_windows_prompt_med" "$flt_windows_msgbox_med"), CPU $(ratio "$cpu_windows_prompt_med" "$cpu_windows_msgbox_med")"
 echo "the host: raw Xlib window mapped in $map_rawx_med ms (its floor); xmessage drawn in $drawn_xmessage_med ms, in C $drawn_xmessage_c_med"
 echo "not a target: accessibility on with a client listening, release prompt / xmessage in those rounds," \
   "mapped $(ratio "$map_release_a11y_med" "$map_xmessage_a11y_med"), drawn $(ratio "$drawn_release_a11y_med" "$drawn_xmessage_a11y_med")"
