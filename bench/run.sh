@@ -7,8 +7,10 @@
 # machine's desktop settings are read nor changed), on an X server with only its built-in fonts,
 # the stricter peer for xmessage. Beside it: the first start after boot (the page cache dropped
 # before each start; root only), the Windows build under Wine beside a plain message box program,
-# and, not for the targets, xmessage on the server's default font path and the launcher with
-# accessibility switched on and a client listening.
+# the first start from a slow drive (a loop device of the bench's own read at a USB stick's
+# speed; root only), the counts of each start's work that the host's speed does not change
+# (bench/xcount), and, not for the targets, xmessage on the server's default font path and in
+# the C locale, and the launcher with accessibility switched on and a client listening.
 # Usage: bench/run.sh [ROUNDS]     (25 interleaved rounds by default)
 # The rounds' figures stay in build-release/bench-results/; the plot goes to docs/bench-startup.png.
 set -euo pipefail
@@ -18,7 +20,7 @@ results="$build/bench-results"
 
 if [ "${1:-}" != --on-display ]; then
   rounds=${1:-25}
-  "$top/tools/install-deps.sh" libx11-dev libxtst-dev libxdamage-dev x11-utils zenity gnuplot-nox
+  "$top/tools/install-deps.sh" libx11-dev libxtst-dev libxdamage-dev x11-utils zenity gnuplot-nox e2fsprogs
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DORVALET_BENCH=ON >/dev/null
   cmake --build "$build" -j"$(nproc)" >/dev/null
   "$top/tools/build-linux-release.sh" >/dev/null
@@ -55,7 +57,17 @@ scratch=$(mktemp -d)
 busy=()
 prefix="$build/bench-wineprefix"
 wine_end() { [ -e "$prefix" ] && "$top/tests/roads/wine/wine_prefix.sh" end "$prefix" || true; }
-trap '[ ${#busy[@]} -eq 0 ] || kill "${busy[@]}" 2>/dev/null || true; wine_end; rm -rf "$scratch"' EXIT
+usb_dev= usb_cg=
+usb_end() { # the slow drive's mount, loop device and cgroup, where the run made them
+  if [ -n "$usb_dev" ]; then
+    mountpoint -q "$scratch/usb" && umount "$scratch/usb"
+    losetup -d "$usb_dev" || true
+    usb_dev=
+  fi
+  if [ -n "$usb_cg" ]; then rmdir "$usb_cg" || true; usb_cg=; fi
+  rm -f "$build/bench-usb.img"
+}
+trap '[ ${#busy[@]} -eq 0 ] || kill "${busy[@]}" 2>/dev/null || true; wine_end; usb_end; rm -rf "$scratch"' EXIT
 # A second X server with its default font path, for xmessage beside the one on built-in fonts.
 mkfifo "$scratch/fp-ready"
 Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$scratch/fp-ready" 2>"$scratch/fp-xvfb.log" &
@@ -81,13 +93,14 @@ title="Start Zelk MP with minimizer?"
 
 # Each measurement appends one line a round to its file, "nan" when it failed, so that line N
 # of every file is round N and differences can be paired.
-map() { # name command...: exec -> mapped, exec -> drawn, Rss, Private_Dirty, kB read from disk
+map() { # name command...: exec -> mapped, exec -> drawn, Rss, Private_Dirty, kB read from disk,
+       # then at the map the minor faults and CPU ms of the program and the processes below it
   local name=$1; shift
-  "$probe" map "$@" >> "$results/$name" 2>/dev/null || echo "nan nan nan nan nan" >> "$results/$name"
+  "$probe" map "$@" >> "$results/$name" 2>/dev/null || echo "nan nan nan nan nan nan nan" >> "$results/$name"
 }
 cold_map() { # the same, the page cache dropped just before the start
   local name=$1; shift
-  XPROBE_COLD=1 "$probe" map "$@" >> "$results/$name" 2>/dev/null || echo "nan nan nan nan nan" >> "$results/$name"
+  XPROBE_COLD=1 "$probe" map "$@" >> "$results/$name" 2>/dev/null || echo "nan nan nan nan nan nan nan" >> "$results/$name"
 }
 # One click on "Yes" in the launcher of a game folder and the stages that follow, in ms:
 # Yes -> minimizer, minimizer -> game, game -> the launcher's window gone, game -> its process
@@ -123,6 +136,8 @@ for _ in $(seq "$rounds"); do
   map buttonsqt "$build/bench/buttonsqt"
   map xmessage xmessage -buttons Yes,No "$title"
   DISPLAY=":$fp_number" map xmessage_fp xmessage -buttons Yes,No "$title"
+  # The built-in fonts lack the charsets a UTF-8 locale asks xmessage for; in C it asks for none.
+  LC_ALL=C map xmessage_c xmessage -buttons Yes,No "$title"
   map zenity zenity --question --text "$title"
   map rawx "$build/bench/rawx"
   "$probe" help 303 6 "$game/zelk-orvalet" >> "$results/help" 2>/dev/null || echo "nan nan" >> "$results/help"
@@ -143,6 +158,78 @@ else
   echo "no cold rounds: only root can drop the page cache" >&2
 fi
 : >> "$results/release_cold"; : >> "$results/xmessage_cold"
+# The first start from a slow drive: the release's game folder on a loop device of the bench's
+# own (ext4 in an image in the build folder) with a USB stick's read-ahead of 128 kB, read at
+# 20 MB/s by the measured program alone (a blkio throttle on that device for a cgroup the
+# program starts in); xmessage from the system disk, as a player has it. Then the same drive
+# with no read-ahead, where each fault reads its own pages: what the start touches of the file.
+# The eighth figure of each line is what was read from that drive, in kB.
+usb_setup() {
+  [ -w /proc/sys/vm/drop_caches ] || return 1
+  local img="$build/bench-usb.img" cgroot=
+  if [ -d /sys/fs/cgroup/blkio ] && [ -e /sys/fs/cgroup/blkio/blkio.throttle.read_bps_device ]; then
+    cgroot=/sys/fs/cgroup/blkio
+  elif grep -qw io /sys/fs/cgroup/cgroup.subtree_control 2>/dev/null; then
+    cgroot=/sys/fs/cgroup
+  else
+    return 1
+  fi
+  rm -f "$img"
+  truncate -s 64M "$img" && mkfs.ext4 -q -F "$img" || return 1
+  # Direct I/O: the image's own pages in the system disk's cache would stand in for the drive.
+  usb_dev=$(losetup -f --show --direct-io=on "$img") || return 1
+  mkdir -p "$scratch/usb"
+  mount -t ext4 "$usb_dev" "$scratch/usb" || return 1
+  "$top/tools/stage-game.sh" --standin "$build/bench/stamp" --launcher "$top/build/linux/deploy/zelk-orvalet" "$build" "$scratch/usb/game"
+  printf 'Win 2000/NT/XP\r\n' > "$scratch/usb/game/winver.zlk"
+  sync
+  usb_block=/sys/block/${usb_dev#/dev/}
+  usb_cg=$cgroot/orvalet-bench-$$
+  mkdir "$usb_cg" || { usb_cg=; return 1; }
+  if [ "$cgroot" = /sys/fs/cgroup/blkio ]; then
+    echo "$(cat "$usb_block/dev") 20971520" > "$usb_cg/blkio.throttle.read_bps_device"
+  else
+    echo "$(cat "$usb_block/dev") rbps=20971520" > "$usb_cg/io.max"
+  fi
+}
+usb_map() { # name read-ahead-kB command...: cold_map's figures, then kB read from the drive
+  local name=$1 ahead=$2 before after out; shift 2
+  echo "$ahead" > "$usb_block/queue/read_ahead_kb"
+  before=$(awk '{print $3}' "$usb_block/stat")
+  out=$(XPROBE_COLD=1 sh -c 'echo $$ > "$1/cgroup.procs" && shift && exec "$@"' sh "$usb_cg" "$probe" map "$@" 2>/dev/null) \
+    || out="nan nan nan nan nan nan nan"
+  after=$(awk '{print $3}' "$usb_block/stat")
+  echo "$out $(( (after - before) / 2 ))" >> "$results/$name"
+}
+if usb_setup; then
+  for _ in $(seq "$cold_rounds"); do
+    usb_map release_usb 128 "$scratch/usb/game/zelk-orvalet"
+    cold_map xmessage_usb xmessage -buttons Yes,No "$title"
+    usb_map release_touched 0 "$scratch/usb/game/zelk-orvalet"
+    echo -n "u" >&2
+  done
+  usb_end
+else
+  echo "no slow-drive rounds: they need root, a loop device and a blkio (cgroup v1) or io (cgroup v2) controller" >&2
+  usb_end
+fi
+: >> "$results/release_usb"; : >> "$results/xmessage_usb"; : >> "$results/release_touched"
+# What each start does up to its first window, in counts the host's speed does not change
+# (bench/xcount: system calls, minor faults and X round trips up to the map and to the first
+# frame, the program file's and all files' pages mapped then), three rounds each.
+for _ in 1 2 3; do
+  nt
+  for c in "release:$rgame/zelk-orvalet" "xmessage:xmessage" "xmessage_c:xmessage" "rawx:$build/bench/rawx"; do
+    name=${c%%:*} program=${c#*:} args=()
+    [ "$program" = xmessage ] && args=(-buttons Yes,No "$title")
+    if [ "$name" = xmessage_c ]; then
+      LC_ALL=C "$build/bench/xcount" "$program" "${args[@]}" >> "$results/counts_$name" 2>/dev/null || echo "nan nan nan nan nan nan nan nan nan" >> "$results/counts_$name"
+    else
+      "$build/bench/xcount" "$program" "${args[@]}" >> "$results/counts_$name" 2>/dev/null || echo "nan nan nan nan nan nan nan nan nan" >> "$results/counts_$name"
+    fi
+  done
+  echo -n "n" >&2
+done
 # Accessibility switched on, with a client listening as a screen reader does: the release and
 # the development build beside xmessage, in rounds of their own.
 a11y true
@@ -180,14 +267,15 @@ if [ -f "$wexe" ] && [ -f "$build/msgbox.exe" ] && command -v wine >/dev/null \
   "$top/tools/stage-game.sh" --standin "$build/pestandin.exe" --launcher "$wexe" "$build" "$xgame"
   mv "$xgame/zelk-orvalet" "$xgame/orvalet.exe"
   printf 'Win 2000/NT/XP\r\n' > "$xgame/winver.zlk"
-  wine_map() { WINEPREFIX="$prefix" WINEDEBUG=-all map "$@"; }
+  # The faults and CPU count the program's own Wine process too, which leaves the tree.
+  wine_map() { local name=$1 also=$2; shift 2; WINEPREFIX="$prefix" WINEDEBUG=-all XPROBE_ALSO=$also map "$name" "$@"; }
   WINEPREFIX="$prefix" timeout 30 wineserver -p
   # One of each first, not counted: the prefix's files read once, as a warm desktop has them.
   WINEPREFIX="$prefix" WINEDEBUG=-all timeout 30 "$probe" map wine "$xgame/orvalet.exe" >/dev/null 2>&1 || true
   WINEPREFIX="$prefix" WINEDEBUG=-all timeout 30 "$probe" map wine "$build/msgbox.exe" >/dev/null 2>&1 || true
   for _ in $(seq "$rounds"); do
-    wine_map windows_prompt timeout 30 wine "$xgame/orvalet.exe"
-    wine_map windows_msgbox timeout 30 wine "$build/msgbox.exe"
+    wine_map windows_prompt orvalet.exe timeout 30 wine "$xgame/orvalet.exe"
+    wine_map windows_msgbox msgbox.exe timeout 30 wine "$build/msgbox.exe"
     echo -n "W" >&2
   done
   wine_end
@@ -217,13 +305,13 @@ row() {
   eval "$2_med=$med $2_q1=$q1 $2_q3=$q3 $2_max=$max $2_min=$min"
 }
 printf '%-44s %9s %9s %9s %9s\n' "figure (one line a program, $rounds rounds)" median q1 q3 max
-names=(prompt firstrun release release_firstrun bareqt buttonsqt xmessage xmessage_fp zenity rawx
+names=(prompt firstrun release release_firstrun bareqt buttonsqt xmessage xmessage_fp xmessage_c zenity rawx
        release_a11y prompt_a11y xmessage_a11y)
 labels=("launcher prompt" "launcher first-run box" "release prompt" "release first-run box" "bare Qt window"
-        "Qt window, two buttons" "xmessage" "xmessage, default font path" "zenity --question" "raw Xlib window"
+        "Qt window, two buttons" "xmessage" "xmessage, default font path" "xmessage, C locale" "zenity --question" "raw Xlib window"
         "release prompt, a11y on + client" "launcher prompt, a11y on + client" "xmessage, a11y rounds")
 short=("dev prompt" "dev first run" "release prompt" "release first run" "bare Qt" "Qt, 2 buttons" "xmessage"
-       "xmessage, default fp" "zenity" "raw Xlib" "release, a11y on" "dev, a11y on" "xmessage, a11y rounds")
+       "xmessage, default fp" "xmessage, C" "zenity" "raw Xlib" "release, a11y on" "dev, a11y on" "xmessage, a11y rounds")
 for i in "${!names[@]}"; do row "exec -> mapped ms: ${labels[$i]}" "map_${names[$i]}" < <(col "${names[$i]}" 1); done
 for i in "${!names[@]}"; do row "exec -> drawn ms: ${labels[$i]}" "drawn_${names[$i]}" < <(col "${names[$i]}" 2); done
 for i in "${!names[@]}"; do row "private dirty kB: ${labels[$i]}" "dirty_${names[$i]}" < <(col "${names[$i]}" 4); done
@@ -234,10 +322,29 @@ row "exec -> drawn ms, cold: release prompt" drawn_release_cold < <(col release_
 row "exec -> drawn ms, cold: xmessage" drawn_xmessage_cold < <(col xmessage_cold 2)
 row "kB read from disk, cold: release prompt" read_release_cold < <(col release_cold 5)
 row "kB read from disk, cold: xmessage" read_xmessage_cold < <(col xmessage_cold 5)
+row "exec -> mapped ms, slow drive: release prompt" map_release_usb < <(col release_usb 1)
+row "exec -> drawn ms, slow drive: release prompt" drawn_release_usb < <(col release_usb 2)
+row "exec -> drawn ms, cold, system disk: xmessage" drawn_xmessage_usb < <(col xmessage_usb 2)
+row "kB read from the slow drive: release prompt" read_release_usb < <(col release_usb 8)
+row "kB the start touches of the release's file" touched_release < <(col release_touched 8)
+row "exec -> drawn ms, no read-ahead: release prompt" drawn_release_touched < <(col release_touched 2)
+countlabels=("syscalls to the map" "minor faults to the map" "X round trips to the map" "X requests before the map"
+             "syscalls to the first frame" "minor faults to the first frame" "X round trips to the first frame"
+             "program file kB mapped at the frame" "all files kB mapped at the frame")
+countvars=(sys_map flt_map rt_map req_map sys_frame flt_frame rt_frame exe_kb files_kb)
+for name in release xmessage xmessage_c rawx; do
+  for i in "${!countvars[@]}"; do
+    row "counts, $name: ${countlabels[$i]}" "${countvars[$i]}_$name" < <(col "counts_$name" $((i + 1)))
+  done
+done
 row "exec -> mapped ms, Wine: Windows prompt" map_windows_prompt < <(col windows_prompt 1)
 row "exec -> mapped ms, Wine: MessageBoxW program" map_windows_msgbox < <(col windows_msgbox 1)
 row "exec -> drawn ms, Wine: Windows prompt" drawn_windows_prompt < <(col windows_prompt 2)
 row "exec -> drawn ms, Wine: MessageBoxW program" drawn_windows_msgbox < <(col windows_msgbox 2)
+row "minor faults to the map, Wine: Windows prompt" flt_windows_prompt < <(col windows_prompt 6)
+row "minor faults to the map, Wine: MessageBoxW" flt_windows_msgbox < <(col windows_msgbox 6)
+row "CPU ms to the map, Wine: Windows prompt" cpu_windows_prompt < <(col windows_prompt 7)
+row "CPU ms to the map, Wine: MessageBoxW program" cpu_windows_msgbox < <(col windows_msgbox 7)
 row 'ms: "?" -> help dialog mapped' help_map < <(col help 1)
 row 'ms: "?" -> help dialog drawn' help_drawn < <(col help 2)
 row 'ms: "Yes" -> minimizer started (idle)' yes_idle < <(col launch_idle 1)
@@ -275,6 +382,8 @@ diffrow "private dirty kB: release - two buttons" release 4 buttonsqt 4
 diffrow "drawn ms: xmessage default fonts - built-ins" xmessage_fp 2 xmessage 2
 diffrow "mapped ms, cold: release - xmessage" release_cold 1 xmessage_cold 1
 diffrow "drawn ms, cold: release - xmessage"  release_cold 2 xmessage_cold 2
+diffrow "drawn ms, C locale: release - xmessage" release 2 xmessage_c 2
+diffrow "drawn ms, slow drive: release - xmessage cold" release_usb 2 xmessage_usb 2
 diffrow "mapped ms, Wine: prompt - MessageBoxW" windows_prompt 1 windows_msgbox 1
 diffrow "mapped ms: release a11y on - xmessage"  release_a11y 1 xmessage_a11y 1
 diffrow "drawn ms: release a11y on - xmessage"   release_a11y 2 xmessage_a11y 2
@@ -307,6 +416,11 @@ check "release prompt mapped / xmessage mapped"        "$(ratio "$map_release_me
 check "cold: release prompt drawn / xmessage drawn"    "$(ratio "$drawn_release_cold_med" "$drawn_xmessage_cold_med")" "<=" 0.90
 check "cold: release prompt mapped / xmessage mapped"  "$(ratio "$map_release_cold_med" "$map_xmessage_cold_med")" "<=" 0.80
 check "cold: kB the release reads from disk"           "$read_release_cold_med" "<=" 8192
+check "slow drive: release drawn / xmessage cold drawn"  "$(ratio "$drawn_release_usb_med" "$drawn_xmessage_usb_med")" "<=" 3
+check "slow drive: kB the release reads from it"       "$read_release_usb_med" "<=" 2048
+# The release's start work in counts: two thirds of 548 each (docs/performance.md).
+check "counts: release syscalls to the first frame"    "$sys_frame_release_med" "<=" 365
+check "counts: release minor faults to the first frame" "$flt_frame_release_med" "<=" 365
 check "Wine: Windows prompt mapped / MessageBoxW mapped" "$(ratio "$map_windows_prompt_med" "$map_windows_msgbox_med")" "<=" 1.05
 check "release private dirty / Qt window with two buttons" "$(ratio "$dirty_release_med" "$dirty_buttonsqt_med")" "<=" 0.80
 check "prompt mapped / Qt window with two buttons"     "$(ratio "$map_prompt_med" "$map_buttonsqt_med")" "<=" 1.02
@@ -334,6 +448,13 @@ echo "not a target: development build prompt drawn / xmessage drawn $(ratio "$dr
   "/ Qt window with two buttons $(ratio "$drawn_prompt_med" "$drawn_buttonsqt_med")"
 echo "not a target: release prompt / xmessage on the default font path, mapped $(ratio "$map_release_med" "$map_xmessage_fp_med")," \
   "drawn $(ratio "$drawn_release_med" "$drawn_xmessage_fp_med")"
+echo "not a target: release prompt / xmessage in the C locale, mapped $(ratio "$map_release_med" "$map_xmessage_c_med")," \
+  "drawn $(ratio "$drawn_release_med" "$drawn_xmessage_c_med")"
+echo "not a target: counts, release / xmessage to the first frame: syscalls $(ratio "$sys_frame_release_med" "$sys_frame_xmessage_med")," \
+  "minor faults $(ratio "$flt_frame_release_med" "$flt_frame_xmessage_med"), X round trips to the map $(ratio "$rt_map_release_med" "$rt_map_xmessage_med")"
+echo "not a target: Wine, Windows prompt / MessageBoxW program to the map (their processes, not wineserver):" \
+  "minor faults $(ratio "$flt_windows_prompt_med" "$flt_windows_msgbox_med"), CPU $(ratio "$cpu_windows_prompt_med" "$cpu_windows_msgbox_med")"
+echo "the host: raw Xlib window mapped in $map_rawx_med ms (its floor); xmessage drawn in $drawn_xmessage_med ms, in C $drawn_xmessage_c_med"
 echo "not a target: accessibility on with a client listening, release prompt / xmessage in those rounds," \
   "mapped $(ratio "$map_release_a11y_med" "$map_xmessage_a11y_med"), drawn $(ratio "$drawn_release_a11y_med" "$drawn_xmessage_a11y_med")"
 echo "not a target: game -> launcher process ended, idle median $(late "$ended_idle_med") ms late, idle max $(late "$ended_idle_max"), busy max $(late "$ended_busy_max")"

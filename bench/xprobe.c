@@ -2,8 +2,13 @@
  * window is drawn (its last DAMAGE event within 500 ms of the map), how much memory the program
  * holds a second later, and how fast it answers clicks.
  *
- *   xprobe map CMD...          "<exec->map ms> <exec->drawn ms> <Rss kB> <Private_Dirty kB> <read kB>"
- *                              (read: what the program read from disk up to then)
+ *   xprobe map CMD...          "<exec->map ms> <exec->drawn ms> <Rss kB> <Private_Dirty kB> <read kB>
+ *                              <minor faults> <CPU ms>"
+ *                              (read: what the program read from disk up to then; faults and CPU:
+ *                              of the program and every process below it at the map, and with
+ *                              XPROBE_ALSO=NAME of each process started since whose program is
+ *                              NAME: Wine runs a Windows program in a process of its own, which
+ *                              leaves the tree)
  *   xprobe launch X Y CMD...   clicks X,Y in the first window;
  *                              "<click us> <window gone us> <exit us> <status>"
  *   xprobe help X Y CMD...     clicks X,Y in the first window; "<click->map ms> <click->drawn ms>"
@@ -15,11 +20,13 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -116,6 +123,127 @@ static long disk_read(pid_t pid)
     return bytes < 0 ? -1 : bytes / 1024;
 }
 
+static pid_t parent_of(pid_t pid)
+{
+    char path[64], line[1024];
+    snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+    FILE *f = fopen(path, "r");
+    int ppid = -1;
+    if (f) {
+        if (fgets(line, sizeof line, f)) {
+            const char *p = strrchr(line, ')'); /* the name may hold spaces */
+            if (p)
+                sscanf(p + 2, "%*c %d", &ppid);
+        }
+        fclose(f);
+    }
+    return ppid;
+}
+
+static int below(pid_t pid, pid_t top)
+{
+    for (int depth = 0; pid > 1 && depth < 64; depth++) {
+        if (pid == top)
+            return 1;
+        pid = parent_of(pid);
+    }
+    return 0;
+}
+
+/* Whether the process runs a program named name (its argv[0]'s last part, either slash). */
+static int runs(pid_t pid, const char *name)
+{
+    char path[64], arg[4096];
+    snprintf(path, sizeof path, "/proc/%d/cmdline", (int)pid);
+    FILE *f = fopen(path, "r");
+    if (!f)
+        return 0;
+    const size_t n = fread(arg, 1, sizeof arg - 1, f);
+    fclose(f);
+    arg[n] = 0;
+    const char *base = arg;
+    for (const char *p = arg; *p; p++)
+        if (*p == '/' || *p == '\\')
+            base = p + 1;
+    return strcasecmp(base, name) == 0;
+}
+
+enum { maxEarlier = 256 };
+static pid_t earlier[maxEarlier];
+static int nEarlier;
+
+/* The processes that already ran the other program before the start are not its. */
+static void note_earlier(const char *name)
+{
+    DIR *proc = opendir("/proc");
+    struct dirent *e;
+    while (proc && (e = readdir(proc)) && nEarlier < maxEarlier) {
+        const pid_t pid = (pid_t)atoi(e->d_name);
+        if (pid > 0 && runs(pid, name))
+            earlier[nEarlier++] = pid;
+    }
+    if (proc)
+        closedir(proc);
+}
+
+static int counted(pid_t pid, pid_t top, const char *also)
+{
+    if (below(pid, top))
+        return 1;
+    if (!also || !runs(pid, also))
+        return 0;
+    for (int i = 0; i < nEarlier; i++)
+        if (earlier[i] == pid)
+            return 0;
+    return 1;
+}
+
+/* Minor faults (all threads, /proc/PID/stat) and CPU time (each thread's schedstat, in ns) of
+ * top, the processes below it, and those that run also. */
+static void tree_work(pid_t top, const char *also, long *faults, double *cpuMs)
+{
+    *faults = 0;
+    *cpuMs = 0;
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return;
+    struct dirent *e;
+    while ((e = readdir(proc))) {
+        const pid_t pid = (pid_t)atoi(e->d_name);
+        if (pid <= 0 || !counted(pid, top, also))
+            continue;
+        char path[300], line[1024];
+        snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+        FILE *f = fopen(path, "r");
+        if (f) {
+            long v = 0;
+            const char *p = fgets(line, sizeof line, f) ? strrchr(line, ')') : NULL;
+            if (p && sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %ld", &v) == 1)
+                *faults += v;
+            fclose(f);
+        }
+        snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
+        DIR *tasks = opendir(path);
+        if (!tasks)
+            continue;
+        struct dirent *t;
+        while ((t = readdir(tasks))) {
+            if (t->d_name[0] == '.')
+                continue;
+            snprintf(path, sizeof path, "/proc/%d/task/%s/schedstat", (int)pid, t->d_name);
+            FILE *s = fopen(path, "r");
+            unsigned long long ns = 0;
+            if (s) {
+                if (fscanf(s, "%llu", &ns) == 1)
+                    *cpuMs += ns / 1e6;
+                fclose(s);
+            }
+        }
+        closedir(tasks);
+    }
+    closedir(proc);
+}
+
 static int drop_page_cache(void)
 {
     sync();
@@ -169,6 +297,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    if (getenv("XPROBE_ALSO"))
+        note_earlier(getenv("XPROBE_ALSO"));
     const double start = now_ms(CLOCK_MONOTONIC);
     pid_t pid = fork();
     if (pid == 0) {
@@ -186,11 +316,14 @@ int main(int argc, char **argv)
 
     int status = 0;
     if (strcmp(mode, "map") == 0) {
+        long faults;
+        double cpuMs;
+        tree_work(pid, getenv("XPROBE_ALSO"), &faults, &cpuMs);
         const double drawn = last_damage(d, w, mapped);
         usleep((useconds_t)((mapped + 1000 - now_ms(CLOCK_MONOTONIC)) * 1000));
         long rss, dirty;
         memory(pid, &rss, &dirty);
-        printf("%.2f %.2f %ld %ld %ld\n", mapped - start, drawn - start, rss, dirty, disk_read(pid));
+        printf("%.2f %.2f %ld %ld %ld %ld %.2f\n", mapped - start, drawn - start, rss, dirty, disk_read(pid), faults, cpuMs);
     } else if (strcmp(mode, "launch") == 0) {
         const char *read = getenv("XPROBE_READ_MS");
         usleep((useconds_t)(read ? atoi(read) : 300) * 1000); /* let it settle, as a player would */

@@ -20,6 +20,8 @@ packages+=(libxcb1-dev libx11-xcb-dev libxcb-cursor-dev libxcb-glx0-dev libxcb-i
            libxcb-sync-dev libxcb-util-dev libxcb-xfixes0-dev libxcb-xinerama0-dev libxcb-xinput-dev
            libxcb-xkb-dev libxcb-render0-dev libxkbcommon-dev libxkbcommon-x11-dev libfreetype-dev
            libdbus-1-dev libatspi2.0-dev zlib1g-dev libzstd-dev)
+# Its linker, which lays the start's code out together (tools/linux-start-order.txt).
+packages+=(lld)
 # The faces built into the launcher (fonts-liberation2); a Japanese face of the system for the
 # characters they lack (a game folder named in Japanese).
 packages+=(fonts-liberation2 fonts-vlgothic fontconfig)
