@@ -3,6 +3,7 @@
 # managed (the other Wine tests turn that off), on an X display with no window manager: a
 # first run from the keyboard alone, the pointer on no window, where each window has the
 # keyboard as it appears. Then with another program's window holding the keyboard: it keeps it.
+# Last, on an X server that lets in only clients with its cookie, as a player's desktop does.
 # Usage: wine_default_prefix_keyboard_test.sh ORVALET_EXE PESTANDIN_EXE WORK_FOLDER
 set -euo pipefail
 tests=$(cd "$(dirname "$0")/../.." && pwd) # the tests' top: support/, helpers/
@@ -18,10 +19,11 @@ if [ "${ORVALET_KERNEL_RUNS_32BIT:-yes}" = no ]; then standin=${standin%.exe}64.
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
 rm -rf "$work"
 mkdir -p "$work"
-other=
+other= xvfb=
 endAll() {
   "$tests/../tools/wine-test.sh" end
-  if [ -n "$other" ]; then kill "$other" 2>/dev/null || true; wait "$other" 2>/dev/null || true; fi
+  local program
+  for program in $other $xvfb; do kill "$program" 2>/dev/null || true; wait "$program" 2>/dev/null || true; done
 }
 trap endAll EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -85,6 +87,37 @@ windowNamed '^Orvalet V0\.2\.0$' >/dev/null || fail "no welcome with another pro
 sleep 1.5
 focus=$(focusNow)
 [ "$focus" = "$window" ] || fail "the welcome took the keyboard from another program's window (the X focus: $focus)"
-kill "$launcher" 2>/dev/null || true
-wait "$launcher" 2>/dev/null || true
+kill "$launcher" "$other" 2>/dev/null || true
+wait "$launcher" "$other" 2>/dev/null || true
+other=
+"$tests/../tools/wine-test.sh" end >/dev/null
+
+# The cookie named by XAUTHORITY, then found in the home's .Xauthority.
+cookie=$(mcookie)
+: >"$work/server.auth"
+xauth -q -f "$work/server.auth" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
+mkfifo "$work/ready"
+Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$work/server.auth" -screen 0 1024x768x24 \
+  3>"$work/ready" 2>"$work/xvfb.log" &
+xvfb=$!
+read -r -t 30 number <"$work/ready" && [ -n "$number" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$number
+mkdir -p "$work/home"
+: >"$work/home/.Xauthority"
+xauth -q -f "$work/home/.Xauthority" add "$DISPLAY" . "$cookie"
+! XAUTHORITY=/dev/null xdotool getmouselocation >/dev/null 2>&1 || fail "the X server lets in a client with no cookie"
+for road in XAUTHORITY .Xauthority; do
+  if [ "$road" = XAUTHORITY ]; then
+    export XAUTHORITY="$work/home/.Xauthority"
+  else
+    unset XAUTHORITY
+    export HOME="$work/home"
+  fi
+  start "orvalet-$road.out"
+  withKeyboard '^Orvalet V0\.2\.0$' Return # the welcome
+  withKeyboard '^Please select your version of windows$'
+  kill "$launcher" 2>/dev/null || true
+  wait "$launcher" 2>/dev/null || true
+  "$tests/../tools/wine-test.sh" end >/dev/null
+done
 echo "PASS"
