@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,15 +40,21 @@ Word linuxCall(Word, Word = 0, Word = 0, Word = 0, Word = 0)
 enum : Word { sysRead = 0, sysWrite = 1, sysClose = 3, sysPoll = 7, sysSocket = 41, sysConnect = 42 };
 constexpr Word eintr = -4, eagain = -11, einprogress = -115;
 
-// Under Wine, on Linux, on a 64-bit PC, and not in Steam's compatibility layer, whose Wine
-// takes a program's system calls for Windows' own.
+// Under Wine up to 10, on Linux, on a 64-bit PC, outside Steam's compatibility layer: where a
+// program's own system calls reach Linux. Wine from 11.5 takes them for Windows' own, as
+// Steam's does (its Winsock has AF_UNIX, which is not tried here).
 bool linuxUnderWine()
 {
 #if !defined(__x86_64__)
     return false;
 #else
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version"))
+    using Version = const char *(CDECL *)();
+    auto version = ntdll ? reinterpret_cast<Version>(
+                               reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "wine_get_version")))
+                         : nullptr;
+    const char *number = version ? version() : nullptr;
+    if (!number || number[0] < '1' || number[0] > '9' || std::strtol(number, nullptr, 10) > 10)
         return false;
     using HostVersion = void(CDECL *)(const char **sysname, const char **release);
     auto hostVersion = reinterpret_cast<HostVersion>(
