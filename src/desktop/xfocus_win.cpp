@@ -5,10 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
-// The X protocol by hand, over the X server's Unix socket: Wine's Winsock has no AF_UNIX (8.0
-// answers WSAEAFNOSUPPORT), so the socket is Linux's own, asked for with its system calls,
+// The X protocol by hand, over the X server's Unix socket. Wine's Winsock has no AF_UNIX (8.0
+// answers WSAEAFNOSUPPORT), so the socket is Linux's own, asked for with Linux's system calls,
 // which a Windows program under Wine makes as the Linux process it is.
 namespace {
 
@@ -148,33 +147,39 @@ bool parseDisplay(const std::string &name, Display &display)
     return display.socket.size() < 108;
 }
 
+// The Unix home as Wine names it: "\??\" and a DOS path, or "\??\unix" and the Unix path.
+std::string unixHome()
+{
+    const std::wstring home = environment(L"WINEHOMEDIR");
+    if (home.rfind(L"\\??\\unix\\", 0) == 0) {
+        std::string path = narrow(home.substr(8));
+        for (char &c : path)
+            if (c == '\\')
+                c = '/';
+        return path;
+    }
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    using UnixName = char *(CDECL *)(const WCHAR *);
+    auto unixName = kernel32 ? reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+                                   GetProcAddress(kernel32, "wine_get_unix_file_name")))
+                             : nullptr;
+    if (home.rfind(L"\\??\\", 0) != 0 || !unixName)
+        return {};
+    char *unix = unixName(home.substr(4).c_str());
+    if (!unix)
+        return {};
+    std::string path = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return path;
+}
+
 // The MIT-MAGIC-COOKIE-1 of the display from the authority file, for this host or any;
 // none where the file has none (a server that asks for none).
 std::string cookieFor(const Display &display)
 {
     std::string path = narrow(environment(L"XAUTHORITY"));
     if (path.empty()) {
-        // Wine's name for the Unix home: "\??\" and a DOS path, or "\??\unix" and a Unix one.
-        std::string home = narrow(environment(L"WINEHOMEDIR"));
-        HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-        using UnixName = char *(CDECL *)(const WCHAR *);
-        auto unixName = kernel32 ? reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
-                                       GetProcAddress(kernel32, "wine_get_unix_file_name")))
-                                 : nullptr;
-        if (home.rfind("\\??\\unix\\", 0) == 0) {
-            home = home.substr(8);
-            for (char &c : home)
-                if (c == '\\')
-                    c = '/';
-        } else if (home.rfind("\\??\\", 0) == 0 && unixName) {
-            std::wstring dos = environment(L"WINEHOMEDIR").substr(4);
-            char *unix = unixName(dos.c_str());
-            home = unix ? unix : "";
-            if (unix)
-                HeapFree(GetProcessHeap(), 0, unix);
-        } else {
-            home.clear();
-        }
+        const std::string home = unixHome();
         if (home.empty())
             return {};
         path = home + "/.Xauthority";
