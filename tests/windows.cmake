@@ -125,3 +125,10 @@ add_test(NAME win_package
   COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/roads/release/windows_package_test.sh" "${ORVALET_ZIP}" "${ORVALET_DEPLOY_DIR}"
           "${CMAKE_OBJDUMP}" "${PROJECT_VERSION}")
 set_tests_properties(win_package PROPERTIES LABELS "windows" TIMEOUT 60)
+
+# The deployed orvalet.exe on Xvfb with no window manager, in a prefix as Wine makes it, where
+# Wine's windows are managed: each window has the keyboard as it appears.
+add_test(NAME win_keyboard_default_prefix
+  COMMAND "${host}" "${PROJECT_SOURCE_DIR}/tools/with-display.sh" "${CMAKE_CURRENT_SOURCE_DIR}/roads/wine/wine_default_prefix_keyboard_test.sh"
+          "${ORVALET_DEPLOY_DIR}/orvalet.exe" "${ORVALET_PESTANDIN}" "${CMAKE_CURRENT_BINARY_DIR}/defaultprefix")
+set_tests_properties(win_keyboard_default_prefix PROPERTIES LABELS "wine;windows;x11" TIMEOUT 240)

@@ -56,8 +56,10 @@ void Placement::activate(QObject *window)
 {
     // Straight to the platform: Qt's own view of which window is active lags the desktop's
     // by an event, just when one window goes and another should take over.
-    if (QWindow *handle = static_cast<QWidget *>(window)->windowHandle())
+    if (QWindow *handle = static_cast<QWidget *>(window)->windowHandle()) {
         handle->requestActivate();
+        keyboardAsked(static_cast<QWidget *>(window));
+    }
 }
 
 bool Placement::launcherHasKeyboard() const

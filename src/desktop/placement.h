@@ -43,6 +43,8 @@ private:
     bool anotherProgramHasKeyboard() const override; // asked of the system, in its half
     // The system's half: anything a window needs before it first shows to get the keyboard.
     void prepare(QWidget *window);
+    // The system's half: anything more, once asked, for the window to get the keyboard.
+    void keyboardAsked(QWidget *window);
 
     QPointer<QScreen> m_startScreen;
     KeyboardKeeper m_keyboard;

@@ -11,6 +11,10 @@ void Placement::prepare(QWidget *)
 {
 }
 
+void Placement::keyboardAsked(QWidget *)
+{
+}
+
 namespace {
 template<typename Reply>
 using XReply = std::unique_ptr<Reply, decltype(&std::free)>;

@@ -1,5 +1,7 @@
 #include "desktop/placement.h"
 
+#include "desktop/xfocus.h"
+
 #include <QWidget>
 #include <QWindow>
 
@@ -22,6 +24,14 @@ void Placement::prepare(QWidget *window)
         m_owner->create(); // never shown
     }
     handle->setTransientParent(m_owner.get());
+}
+
+void Placement::keyboardAsked(QWidget *window)
+{
+    // Only for the window the system has just put in front: the X focus follows Windows' own.
+    auto own = reinterpret_cast<HWND>(window->winId());
+    if (GetForegroundWindow() == own)
+        XFocus::giveWhereNoWindowManager(own);
 }
 
 bool Placement::anotherProgramHasKeyboard() const
