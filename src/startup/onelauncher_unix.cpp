@@ -52,32 +52,26 @@ bool socketAddress(const QByteArray &path, sockaddr_un *address)
 // itself, which needs no write access and is the same folder however it is reached.
 OneLauncherPerFolder::Lock OneLauncherPerFolder::lock()
 {
-    const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        if (::flock(folder, LOCK_EX | LOCK_NB) == 0) {
-            m_lock = folder;
+    const auto take = [this](int fd) {
+        if (fd < 0)
+            return Lock::None;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            m_lock = fd;
             return Lock::Taken;
         }
         const int error = errno;
-        ::close(folder);
-        if (error == EWOULDBLOCK)
-            return Lock::Held;
-    }
+        ::close(fd);
+        return error == EWOULDBLOCK ? Lock::Held : Lock::None;
+    };
+    const Lock onFolder = take(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (onFolder != Lock::None)
+        return onFolder;
     // A file system that locks no folder (NFS locks only what is open for writing): a file in
     // the runtime folder, which only launchers sharing that folder see.
     if (m_socketPath.isEmpty())
         return Lock::None;
     const QByteArray path = m_socketPath.chopped(int(sizeof ".sock") - 1) + ".lock";
-    const int file = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (file < 0)
-        return Lock::None;
-    if (::flock(file, LOCK_EX | LOCK_NB) == 0) {
-        m_lock = file;
-        return Lock::Taken;
-    }
-    const int error = errno;
-    ::close(file);
-    return error == EWOULDBLOCK ? Lock::Held : Lock::None;
+    return take(::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
 }
 
 // An open file description's lock (F_OFD_SETLK): closing another descriptor of the file, as

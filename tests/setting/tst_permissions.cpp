@@ -2,6 +2,7 @@
 // permission fault really stops this process.
 #include "setting/savefile.h"
 #include "setting/versionsetting.h"
+#include "support/bytefolders.h"
 #include "support/expectedtexts.h"
 #include "support/launcherfixture.h"
 #include "support/widgets.h"
@@ -178,18 +179,7 @@ private slots:
         // Named in Latin-1, as a CD or an old system made them; the launcher works from inside.
         const QByteArray base = QFile::encodeName(t->directory());
         const QByteArrayList folders{base + "/Zelk\xe9MP", base + "/Zelk\xe8MP"};
-        const QByteArray back = QFile::encodeName(QDir::currentPath());
-        struct Leave
-        {
-            const QByteArray &back;
-            const QByteArrayList &folders;
-            ~Leave()
-            {
-                ::chdir(back.constData());
-                for (const QByteArray &folder : folders)
-                    ::rmdir(folder.constData());
-            }
-        } leave{back, folders};
+        const ByteFoldersLeft leave{QFile::encodeName(QDir::currentPath()), folders};
         for (const QByteArray &folder : folders) {
             QVERIFY(::mkdir(folder.constData(), 0555) == 0);
             QVERIFY2(::access(folder.constData(), W_OK) != 0, "the folder is still writable: running as root?");

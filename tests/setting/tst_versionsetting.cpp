@@ -2,6 +2,7 @@
 #include "setting/savefile.h"
 #include "setting/settingplace_p.h"
 #include "setting/versionsetting.h"
+#include "support/bytefolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -443,18 +444,7 @@ private slots:
         const QByteArray base = QFile::encodeName(QFileInfo(dir()).canonicalFilePath());
         const QByteArrayList folders{base + "/Zelk\xe9MP", base + "/Zelk\xe8MP", base + "/Zelk \xc3\xa9 MP",
                                      base + "/Zelk \xef\xbf\xbd" "E9MP"};
-        const QByteArray back = QFile::encodeName(QDir::currentPath());
-        struct Leave
-        {
-            const QByteArray &back;
-            const QByteArrayList &folders;
-            ~Leave()
-            {
-                ::chdir(back.constData());
-                for (const QByteArray &folder : folders)
-                    ::rmdir(folder.constData());
-            }
-        } leave{back, folders};
+        const ByteFoldersLeft leave{QFile::encodeName(QDir::currentPath()), folders};
         QSet<QString> copies;
         for (const QByteArray &folder : folders) {
             QVERIFY(::mkdir(folder.constData(), 0755) == 0);

@@ -110,13 +110,12 @@ bool setsPrefixUp(const QByteArray &prefix, const QByteArray &wine)
     stamp[length] = '\0';
     if (std::strncmp(stamp, "disable", 7) == 0)
         return false;
-    if (setUpUnderWay(prefix))
-        return true;
     const QByteArray inf = wineInfOf(wine);
     struct stat s;
-    if (inf.isEmpty() || ::stat(inf.constData(), &s) != 0)
-        return false;
-    return std::strtoull(stamp, nullptr, 10) != static_cast<unsigned long long>(s.st_mtime);
+    const bool outOfDate = !inf.isEmpty() && ::stat(inf.constData(), &s) == 0
+        && std::strtoull(stamp, nullptr, 10) != static_cast<unsigned long long>(s.st_mtime);
+    // The stamp's own answer first: a set-up under way is looked for among every process.
+    return outOfDate || setUpUnderWay(prefix);
 }
 
 QByteArray readOnlyPlaceOf(const QByteArray &prefix)
